@@ -1,0 +1,14 @@
+#include "RegisterAll.h"
+
+#include "platform/Platform.h"
+#include "platform/scene/Reflection.h"
+
+namespace refit {
+
+void registerAll(TypeRegistry& registry) {
+    registerPlatform(registry);
+}
+
+void registerAll() { registerAll(TypeRegistry::instance()); }
+
+} // namespace refit

@@ -1,0 +1,30 @@
+#include "platform/Platform.h"
+
+#include "platform/ar/Tracking.h"
+#include "platform/assets/SettingsAsset.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Component.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+
+namespace refit {
+
+void registerPlatform(TypeRegistry& registry) {
+    registry.add<SceneObject>();
+    registry.add<Component>();
+    registry.add<SettingsAsset>();
+    registry.add<Renderer>();
+    registry.add<MeshFilter>();
+    registry.add<MeshRenderer>();
+    registry.add<Collider>();
+    registry.add<BoxCollider>();
+    registry.add<SphereCollider>();
+    registry.add<Canvas>();
+    registry.add<Graphic>();
+    registry.add<Image>();
+    registry.add<TrackedTarget>();
+    registry.add<TargetEventHandler>();
+}
+
+} // namespace refit

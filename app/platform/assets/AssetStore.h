@@ -1,0 +1,61 @@
+#pragma once
+// The assets folder: resolves asset paths (inside assets/ only), reads files, and loads shared
+// asset instances by type through loaders that the platform modules register. Authoring tools
+// write asset files atomically through writeTextAtomically.
+
+#include "platform/assets/Asset.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace refit {
+
+class AssetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AssetStore {
+public:
+    using Loader = std::function<std::shared_ptr<Asset>(AssetStore&, const std::string& assetPath)>;
+
+    explicit AssetStore(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    // The file of an asset path. Throws AssetError for a path that is absolute or leaves the
+    // assets folder ("../x", "a/../../x", a link pointing outside).
+    std::filesystem::path resolve(std::string_view assetPath) const;
+    bool exists(std::string_view assetPath) const;
+    // Throws AssetError naming the path when the file is missing or unreadable.
+    std::string readText(std::string_view assetPath) const;
+    // Writes the whole file or nothing: a temporary file beside it, then a rename.
+    void writeTextAtomically(std::string_view assetPath, std::string_view text) const;
+
+    // The shared instance of the asset at this path, loaded on first use. Throws AssetError.
+    std::shared_ptr<Asset> load(std::string_view assetPath, std::type_index type);
+    template <class T>
+    std::shared_ptr<T> load(std::string_view assetPath) {
+        return std::dynamic_pointer_cast<T>(load(assetPath, typeid(T)));
+    }
+    // Drops the cached instance (the next load reads the file again).
+    void forget(std::string_view assetPath);
+
+    // Loaders, process-wide, by asset type. Settings records (types derived from SettingsAsset
+    // registered with the reflection registry) need no loader of their own.
+    static void registerLoader(std::type_index type, Loader loader);
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
+};
+
+// Writes text to a file atomically (temporary file in the same folder, then rename).
+void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
+
+} // namespace refit

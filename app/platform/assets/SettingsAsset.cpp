@@ -1,0 +1,46 @@
+#include "platform/assets/SettingsAsset.h"
+
+#include "platform/assets/AssetStore.h"
+
+#include <fmt/format.h>
+
+namespace refit {
+
+void SettingsAsset::bind(TypeBuilder<SettingsAsset>&) {}
+
+nlohmann::json settingsToJson(const SettingsAsset& record) {
+    nlohmann::json j = nlohmann::json::object();
+    j["type"] = record.typeInfo() ? record.typeInfo()->name : "SettingsAsset";
+    if (record.typeInfo())
+        for (const FieldInfo* f : record.typeInfo()->allFields())
+            if (f->set)
+                j[f->name] = valueToJson(f->get(record));
+    return j;
+}
+
+void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetStore* assets,
+                      const std::string& label) {
+    ResolveContext context;
+    context.assets = assets;
+    for (auto& [key, value] : json.items()) {
+        if (key == "type")
+            continue;
+        const FieldInfo* f = record.typeInfo()->findField(key);
+        if (!f || !f->set)
+            throw AssetError(fmt::format("AssetStore::load(): {}: /{}: unknown field \"{}\" of {}",
+                                         label, key, key, record.typeInfo()->name));
+        try {
+            f->set(record, valueFromJson(value), &context);
+        } catch (const std::exception& e) {
+            throw AssetError(fmt::format("AssetStore::load(): {}: /{}: {}", label, key, e.what()));
+        }
+    }
+}
+
+void saveSettings(const SettingsAsset& record, AssetStore& assets) {
+    if (record.assetPath().empty())
+        throw AssetError("saveSettings(): the record has no asset file");
+    assets.writeTextAtomically(record.assetPath(), settingsToJson(record).dump(2) + "\n");
+}
+
+} // namespace refit

@@ -1,0 +1,96 @@
+#pragma once
+// The base of every scene component: attached to one scene object, called by the engine through
+// its hooks, reflected for scene data.
+//
+// Lifecycle: onCreate when the component comes to life with its (active) object, onEnabled when
+// it becomes enabled on an active object, onFirstFrame once before its first onFrame, onFrame
+// every frame and onFixedStep every physics step while enabled on an active object, onDisabled,
+// and onDestroyed at the end of the frame in which it or its object was destroyed.
+
+#include "platform/routine/Routine.h"
+#include "platform/scene/EngineObject.h"
+#include "platform/scene/Reflection.h"
+
+#include <string>
+#include <string_view>
+
+namespace refit {
+
+class SceneObject;
+class World;
+class Scene;
+class RenderImage;
+class Collider;
+
+class Component : public EngineObject {
+    REFIT_TYPE(Component, void)
+
+public:
+    Component() = default;
+    ~Component() override;
+
+    // The object the component is attached to; valid for the component's whole life.
+    SceneObject& sceneObject() const { return *owner_; }
+    World& world() const;
+    const std::string& typeName() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled and on an object that is active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Shorthands for lookups on the component's own object.
+    template <class T>
+    T* getComponent() const;
+
+    // Runs the routine up to its first wait now; see Routine.h.
+    RoutineHandle startRoutine(Routine routine, std::string_view name = {});
+    void stopRoutine(const RoutineHandle& handle);
+    void stopAllRoutines();
+
+    // Destroys this component at the end of the frame.
+    void destroy();
+
+    // Hooks. The defaults of onFrame and onFixedStep tell the engine that the type has none, so
+    // that it stops calling them.
+    virtual void onCreate() {}
+    virtual void onFirstFrame() {}
+    virtual void onFrame() { noFrameHook_ = true; }
+    virtual void onFixedStep() { noFixedHook_ = true; }
+    virtual void onEnabled() {}
+    virtual void onDisabled() {}
+    virtual void onDestroyed() {}
+    virtual void onImageRendered(RenderImage& source, RenderImage& destination);
+    virtual void onVolumeEntered(Collider& other) {}
+    virtual void onVolumeExited(Collider& other) {}
+    virtual void onDragged() {}
+    virtual void onPointerEntered() {}
+    virtual void onPointerExited() {}
+
+private:
+    friend class SceneObject;
+    friend class World;
+    friend class Scene;
+
+    SceneObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;          // onCreate has run
+    bool enabledNotified_ = false;  // onEnabled ran and onDisabled has not since
+    bool firstFrameDone_ = false;
+    bool firstFrameQueued_ = false;
+    bool noFrameHook_ = false;
+    bool noFixedHook_ = false;
+    long frameSlot_ = -1;
+    long fixedSlot_ = -1;
+};
+
+} // namespace refit
+
+#include "platform/scene/SceneObject.h"
+
+namespace refit {
+template <class T>
+T* Component::getComponent() const {
+    return owner_->getComponent<T>();
+}
+} // namespace refit

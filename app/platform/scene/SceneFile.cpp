@@ -1,0 +1,300 @@
+#include "platform/scene/SceneFile.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/Component.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <unordered_map>
+
+namespace refit {
+
+using nlohmann::json;
+
+namespace {
+
+struct Failure {
+    std::string where;
+    std::string what;
+};
+
+[[noreturn]] void fail(const std::string& where, std::string what) {
+    throw Failure{where.empty() ? "/" : where, std::move(what)};
+}
+
+std::string lineAndColumn(std::string_view text, std::size_t byte) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return fmt::format("line {}, column {}", line, column);
+}
+
+struct PendingComponent {
+    Component* component;
+    const json* data;
+    std::string where;
+};
+
+class Builder {
+public:
+    Builder(World& world, Scene& scene) : world_(world), scene_(scene) {}
+
+    void objects(const json& list, const std::string& where, SceneObject* parent) {
+        if (!list.is_array())
+            fail(where, "expected a list of objects");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            object(list[i], fmt::format("{}/{}", where, i), parent);
+    }
+
+    void finish() {
+        ResolveContext context = world_.resolveContext(&scene_);
+        context.scene = &scene_;
+        context.world = nullptr; // references stay inside the file
+        context.ids = &ids_;
+        for (auto& p : pending_)
+            fields(p, context);
+    }
+
+private:
+    void object(const json& j, const std::string& where, SceneObject* parent) {
+        if (!j.is_object())
+            fail(where, "expected an object {\"name\": ...}");
+        static const char* known[] = {"name", "id", "active", "layer", "position", "rotation",
+                                      "scale", "components", "children"};
+        for (auto& [key, v] : j.items()) {
+            bool ok = false;
+            for (auto* k : known)
+                ok = ok || key == k;
+            if (!ok)
+                fail(where + "/" + key, fmt::format("unknown object key \"{}\"", key));
+        }
+        if (!j.contains("name") || !j["name"].is_string())
+            fail(where + "/name", "expected the object's name as a string");
+        SceneObject& o = scene_.createObject(j["name"].get<std::string>(), parent);
+        if (j.contains("id")) {
+            if (!j["id"].is_string())
+                fail(where + "/id", "expected a string");
+            if (!ids_.emplace(j["id"].get<std::string>(), &o).second)
+                fail(where + "/id", fmt::format("the id \"{}\" is used twice", j["id"].get<std::string>()));
+        }
+        auto transform = [&](const char* key, auto apply) {
+            if (!j.contains(key))
+                return;
+            try {
+                apply(valueFromJson(j[key]));
+            } catch (const ConversionError& e) {
+                fail(where + "/" + key, e.what());
+            }
+        };
+        transform("position", [&](const Value& v) {
+            o.setLocalPosition(ValueTraits<Vec3>::fromValue(v, nullptr));
+        });
+        transform("rotation", [&](const Value& v) {
+            o.setLocalRotation(ValueTraits<Quat>::fromValue(v, nullptr));
+        });
+        transform("scale", [&](const Value& v) {
+            o.setLocalScale(ValueTraits<Vec3>::fromValue(v, nullptr));
+        });
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean())
+                fail(where + "/active", "expected a bool");
+            o.setActive(j["active"].get<bool>());
+        }
+        if (j.contains("layer")) {
+            const json& l = j["layer"];
+            int layer = -1;
+            if (l.is_number_integer())
+                layer = l.get<int>();
+            else if (l.is_string())
+                layer = world_.layerFromName(l.get<std::string>());
+            if (layer < 0 || layer > 31)
+                fail(where + "/layer", "expected a layer number 0..31 or a layer name of the project");
+            o.setLayer(layer);
+        }
+        if (j.contains("components")) {
+            const json& list = j["components"];
+            if (!list.is_array())
+                fail(where + "/components", "expected a list of components");
+            std::vector<Component*> made;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                made.push_back(component(o, list[i], fmt::format("{}/components/{}", where, i)));
+            // Companions that a component requires and the file did not list.
+            for (Component* c : made)
+                for (auto& required : c->typeInfo()->requiredComponents) {
+                    const TypeInfo& r = TypeRegistry::instance().get(required);
+                    if (!o.getComponent(r))
+                        o.addComponent(r);
+                }
+        }
+        if (j.contains("children"))
+            objects(j["children"], where + "/children", &o);
+    }
+
+    Component* component(SceneObject& o, const json& j, const std::string& where) {
+        if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+            fail(where, "expected a component {\"type\": ...}");
+        std::string typeName = j["type"].get<std::string>();
+        const TypeInfo* type = TypeRegistry::instance().find(typeName);
+        if (!type || !type->isComponent || !type->create)
+            fail(where + "/type", fmt::format("unknown component type \"{}\"", typeName));
+        // Companions are added after the listed components, so that listing one explicitly
+        // does not make a second.
+        Component& ref = o.addComponent(*type, false);
+        if (j.contains("enabled")) {
+            if (!j["enabled"].is_boolean())
+                fail(where + "/enabled", "expected a bool");
+            ref.setEnabled(j["enabled"].get<bool>());
+        }
+        pending_.push_back({&ref, &j, where});
+        return &ref;
+    }
+
+    void fields(const PendingComponent& p, const ResolveContext& context) {
+        const TypeInfo& type = *p.component->typeInfo();
+        for (auto& [key, value] : p.data->items()) {
+            if (key == "type" || key == "enabled")
+                continue;
+            std::string where = p.where + "/" + key;
+            const FieldInfo* f = type.findField(key);
+            if (!f)
+                fail(where, fmt::format("unknown field \"{}\" of {}", key, type.name));
+            if (!f->set)
+                fail(where, fmt::format("the field \"{}\" of {} is read-only", key, type.name));
+            try {
+                f->set(*p.component, valueFromJson(value), &context);
+            } catch (const ConversionError& e) {
+                fail(where, e.what());
+            } catch (const AssetError& e) {
+                fail(where, e.what());
+            } catch (const EngineError& e) {
+                fail(where, e.what());
+            }
+        }
+    }
+
+    World& world_;
+    Scene& scene_;
+    std::unordered_map<std::string, SceneObject*> ids_;
+    std::vector<PendingComponent> pending_;
+};
+
+} // namespace
+
+namespace SceneFile {
+
+std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::string& label,
+                             int buildIndex) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: the file is not valid JSON", label,
+                                         lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+    }
+    std::string name = label;
+    if (auto slash = name.find_last_of('/'); slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (auto dot = name.find_last_of('.'); dot != std::string::npos)
+        name = name.substr(0, dot);
+    auto scene = std::make_unique<Scene>(world, name, label, buildIndex);
+    try {
+        if (!j.is_object())
+            fail("", "expected a scene {\"objects\": [...]}");
+        for (auto& [key, v] : j.items())
+            if (key != "objects" && key != "name")
+                fail("/" + key, fmt::format("unknown scene key \"{}\"", key));
+        if (j.contains("name")) {
+            if (!j["name"].is_string())
+                fail("/name", "expected a string");
+        }
+        Builder builder(world, *scene);
+        if (j.contains("objects"))
+            builder.objects(j["objects"], "/objects", nullptr);
+        builder.finish();
+    } catch (const Failure& f) {
+        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: {}", label, f.where, f.what));
+    } catch (const EngineError& e) {
+        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}", label, e.what()));
+    }
+    return scene;
+}
+
+std::unique_ptr<Scene> load(World& world, const std::string& assetPath, int buildIndex) {
+    std::string text;
+    try {
+        text = world.assets().readText(assetPath);
+    } catch (const AssetError& e) {
+        throw SceneLoadError(fmt::format("SceneFile::load(): {}", e.what()));
+    }
+    return parse(world, text, assetPath, buildIndex);
+}
+
+Project loadProject(AssetStore& assets, const std::string& assetPath) {
+    json j;
+    try {
+        std::string text = assets.readText(assetPath);
+        try {
+            j = json::parse(text);
+        } catch (const json::parse_error& e) {
+            throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}: {}: the file is not "
+                                             "valid JSON",
+                                             assetPath, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+        }
+    } catch (const AssetError& e) {
+        throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}", e.what()));
+    }
+    auto bad = [&](const std::string& where, const std::string& what) {
+        throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}: {}: {}", assetPath, where, what));
+    };
+    Project p;
+    if (!j.is_object())
+        bad("/", "expected a project {\"scenes\": [...]}");
+    if (j.contains("name")) {
+        if (!j["name"].is_string())
+            bad("/name", "expected a string");
+        p.name = j["name"].get<std::string>();
+    }
+    if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty())
+        bad("/scenes", "expected the list of scene files in build order");
+    for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
+        if (!j["scenes"][i].is_string())
+            bad(fmt::format("/scenes/{}", i), "expected a scene file path");
+        p.scenes.push_back(j["scenes"][i].get<std::string>());
+        if (!assets.exists(p.scenes.back()))
+            bad(fmt::format("/scenes/{}", i), fmt::format("no scene file \"{}\"", p.scenes.back()));
+    }
+    if (j.contains("layers")) {
+        if (!j["layers"].is_object())
+            bad("/layers", "expected {\"8\": \"Outline\", ...}");
+        for (auto& [key, v] : j["layers"].items()) {
+            int n = -1;
+            try {
+                n = std::stoi(key);
+            } catch (...) {
+            }
+            if (n < 0 || n > 31 || !v.is_string())
+                bad("/layers/" + key, "expected a layer number 0..31 and its name");
+            p.layers[n] = v.get<std::string>();
+        }
+    }
+    if (j.contains("settings")) {
+        if (!j["settings"].is_object())
+            bad("/settings", "expected an object");
+        p.settings = j["settings"];
+    }
+    for (auto& [key, v] : j.items())
+        if (key != "name" && key != "scenes" && key != "layers" && key != "settings")
+            bad("/" + key, fmt::format("unknown project key \"{}\"", key));
+    return p;
+}
+
+} // namespace SceneFile
+
+} // namespace refit

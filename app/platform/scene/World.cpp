@@ -1,0 +1,648 @@
+#include "platform/scene/World.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneFile.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace refit {
+
+namespace {
+std::string defaultAssetsRoot() {
+    if (const char* env = std::getenv("REFIT_ASSETS_DIR"); env && *env)
+        return env;
+    return "assets";
+}
+
+void recomputeActive(SceneObject& o, bool parentActive);
+
+constexpr int MaxFixedStepsPerFrame = 10;
+} // namespace
+
+// Friend access to SceneObject's private flags for the helpers below.
+struct WorldAccess {
+    static void setActiveInHierarchy(SceneObject& o, bool v) { o.activeInHierarchy_ = v; }
+    static std::vector<std::unique_ptr<SceneObject>>& children(SceneObject& o) { return o.children_; }
+    static std::vector<std::unique_ptr<SceneObject>>& roots(Scene& s) { return s.roots_; }
+    static void setParentRaw(SceneObject& o, SceneObject* p) { o.parent_ = p; }
+    static void setScene(SceneObject& o, Scene* s) { o.setSceneRecursive(s); }
+    static void markDestroying(EngineObject& o);
+};
+
+namespace {
+void recomputeActive(SceneObject& o, bool parentActive) {
+    bool now = parentActive && o.activeSelf();
+    WorldAccess::setActiveInHierarchy(o, now);
+    for (auto& c : WorldAccess::children(o))
+        recomputeActive(*c, now);
+}
+} // namespace
+
+World::World(std::string assetsRoot)
+    : assets_(std::make_unique<AssetStore>(assetsRoot.empty() ? defaultAssetsRoot() : assetsRoot)) {
+    persistent_ = std::make_unique<Scene>(*this, "Persistent");
+    persistent_->live_ = true;
+    project_.layers = {{0, "Default"}, {5, "UI"}};
+}
+
+World::~World() {
+    shuttingDown_ = true;
+    for (auto* s : systemOrder_)
+        s->shutdown();
+    // Objects go before the systems they may have registered with.
+    scenes_.clear();
+    persistent_.reset();
+    systems_.clear();
+}
+
+// ---- Frame loop ---------------------------------------------------------------------------
+
+void World::step(float realDelta) {
+    if (paused_)
+        return;
+    if (realDelta < 0)
+        realDelta = 0;
+    ++time_.frameCount;
+    Log::instance().setFrame(time_.frameCount);
+    time_.unscaledDeltaTime = realDelta;
+    time_.deltaTime = std::min(realDelta, time_.maximumDeltaTime) * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.realTime += realDelta;
+
+    processLoads();
+    runFirstFrames();
+    runFixedSteps();
+    runFirstFrames();
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i)
+        systemOrder_[i]->input();
+    runFrame();
+    routines_.resumeReady();
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i)
+        systemOrder_[i]->animate();
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i)
+        systemOrder_[i]->render();
+    processDestroyed();
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i)
+        systemOrder_[i]->endOfFrame();
+}
+
+void World::advance(double seconds, float dt) {
+    double end = time_.realTime + seconds - 1e-9;
+    while (time_.realTime < end && !paused_)
+        step(dt);
+}
+
+void World::setPaused(bool paused) {
+    if (paused_ == paused)
+        return;
+    paused_ = paused;
+    applicationPaused.invoke(paused);
+}
+
+void World::runFirstFrames() {
+    while (!firstFrameQueue_.empty()) {
+        std::vector<Ref<Component>> queue;
+        queue.swap(firstFrameQueue_);
+        for (auto& ref : queue) {
+            Component* c = ref.get();
+            if (!c)
+                continue;
+            c->firstFrameQueued_ = false;
+            if (c->firstFrameDone_ || !c->isActiveAndEnabled() || !c->enabledNotified_)
+                continue;
+            c->firstFrameDone_ = true;
+            try {
+                c->onFirstFrame();
+            } catch (...) {
+                reportError(c->typeName() + ".onFirstFrame", std::current_exception());
+            }
+            if (c->isActiveAndEnabled() && c->enabledNotified_)
+                addToLists(*c);
+        }
+    }
+}
+
+void World::runFixedSteps() {
+    fixedAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-7 >= time_.fixedDeltaTime && steps < MaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= time_.fixedDeltaTime;
+        ++steps;
+        time_.inFixedStep = true;
+        time_.fixedTime += time_.fixedDeltaTime;
+        for (std::size_t i = 0; i < systemOrder_.size(); ++i)
+            systemOrder_[i]->fixedStep();
+        std::size_t n = fixedList_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = fixedList_[i];
+            if (!c)
+                continue;
+            try {
+                c->onFixedStep();
+            } catch (...) {
+                reportError(c->typeName() + ".onFixedStep", std::current_exception());
+            }
+            if (c->noFixedHook_ && c->fixedSlot_ == static_cast<long>(i)) {
+                fixedList_[i] = nullptr;
+                c->fixedSlot_ = -1;
+                ++deadFixedSlots_;
+            }
+        }
+        time_.inFixedStep = false;
+    }
+    if (steps == MaxFixedStepsPerFrame)
+        fixedAccumulator_ = 0;
+}
+
+void World::runFrame() {
+    std::size_t n = frameList_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = frameList_[i];
+        if (!c)
+            continue;
+        try {
+            c->onFrame();
+        } catch (...) {
+            reportError(c->typeName() + ".onFrame", std::current_exception());
+        }
+        if (c->noFrameHook_ && c->frameSlot_ == static_cast<long>(i)) {
+            frameList_[i] = nullptr;
+            c->frameSlot_ = -1;
+            ++deadFrameSlots_;
+        }
+    }
+    auto compact = [](std::vector<Component*>& list, std::size_t& dead, long Component::*slot) {
+        if (dead * 2 < list.size() + 16)
+            return;
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < list.size(); ++r)
+            if (list[r]) {
+                list[w] = list[r];
+                list[w]->*slot = static_cast<long>(w);
+                ++w;
+            }
+        list.resize(w);
+        dead = 0;
+    };
+    compact(frameList_, deadFrameSlots_, &Component::frameSlot_);
+    compact(fixedList_, deadFixedSlots_, &Component::fixedSlot_);
+}
+
+// ---- Lifecycle ----------------------------------------------------------------------------
+
+void World::addToLists(Component& c) {
+    if (!c.noFrameHook_ && c.frameSlot_ < 0) {
+        c.frameSlot_ = static_cast<long>(frameList_.size());
+        frameList_.push_back(&c);
+    }
+    if (!c.noFixedHook_ && c.fixedSlot_ < 0) {
+        c.fixedSlot_ = static_cast<long>(fixedList_.size());
+        fixedList_.push_back(&c);
+    }
+}
+
+void World::removeFromLists(Component& c) {
+    if (c.frameSlot_ >= 0) {
+        frameList_[static_cast<std::size_t>(c.frameSlot_)] = nullptr;
+        c.frameSlot_ = -1;
+        ++deadFrameSlots_;
+    }
+    if (c.fixedSlot_ >= 0) {
+        fixedList_[static_cast<std::size_t>(c.fixedSlot_)] = nullptr;
+        c.fixedSlot_ = -1;
+        ++deadFixedSlots_;
+    }
+}
+
+void World::queueFirstFrame(Component& c) {
+    if (c.firstFrameQueued_)
+        return;
+    c.firstFrameQueued_ = true;
+    firstFrameQueue_.emplace_back(&c);
+}
+
+void World::wake(Component& c) {
+    if (c.isDestroying() || !c.owner_->activeInHierarchy())
+        return;
+    Ref<Component> ref(&c);
+    if (!c.created_) {
+        c.created_ = true;
+        try {
+            c.onCreate();
+        } catch (...) {
+            reportError(c.typeName() + ".onCreate", std::current_exception());
+        }
+        if (!ref)
+            return;
+    }
+    if (c.isActiveAndEnabled() && !c.enabledNotified_) {
+        c.enabledNotified_ = true;
+        try {
+            c.onEnabled();
+        } catch (...) {
+            reportError(c.typeName() + ".onEnabled", std::current_exception());
+        }
+        if (!ref || !c.isActiveAndEnabled())
+            return;
+        if (c.firstFrameDone_)
+            addToLists(c);
+        else
+            queueFirstFrame(c);
+    }
+}
+
+void World::sleep(Component& c) {
+    if (c.enabledNotified_) {
+        c.enabledNotified_ = false;
+        removeFromLists(c);
+        try {
+            c.onDisabled();
+        } catch (...) {
+            reportError(c.typeName() + ".onDisabled", std::current_exception());
+        }
+    }
+    if (!c.owner_->activeInHierarchy())
+        routines_.stopAll(c);
+}
+
+void World::objectActivated(SceneObject& object) {
+    Ref<SceneObject> ref(&object);
+    for (std::size_t i = 0; i < object.components_.size() && ref; ++i)
+        wake(*object.components_[i]);
+}
+
+void World::componentAttached(Component& c) { wake(c); }
+
+void World::componentEnabledChanged(Component& c) {
+    if (c.isActiveAndEnabled())
+        wake(c);
+    else
+        sleep(c);
+}
+
+void World::goLive(Scene& scene) {
+    scene.live_ = true;
+    auto walk = [this](auto& self, SceneObject& o) -> void {
+        if (!o.activeInHierarchy() || o.isDestroying())
+            return;
+        Ref<SceneObject> ref(&o);
+        objectActivated(o);
+        for (std::size_t i = 0; ref && i < o.children_.size(); ++i)
+            self(self, *o.children_[i]);
+    };
+    for (std::size_t i = 0; i < scene.roots_.size(); ++i)
+        walk(walk, *scene.roots_[i]);
+}
+
+// ---- Destruction --------------------------------------------------------------------------
+
+void WorldAccess::markDestroying(EngineObject& o) { o.markDestroying(); }
+
+void World::destroy(SceneObject& object) {
+    if (object.isDestroying())
+        return;
+    object.forEachInSubtree([](SceneObject& o) {
+        WorldAccess::markDestroying(o);
+        for (auto& c : o.components())
+            WorldAccess::markDestroying(*c);
+    });
+    destroyObjects_.emplace_back(&object);
+}
+
+void World::destroy(Component& component) {
+    if (component.isDestroying())
+        return;
+    WorldAccess::markDestroying(component);
+    destroyComponents_.emplace_back(&component);
+}
+
+void World::destroyComponentNow(Component& c) {
+    Ref<Component> ref(&c);
+    if (c.enabledNotified_) {
+        c.enabledNotified_ = false;
+        try {
+            c.onDisabled();
+        } catch (...) {
+            reportError(c.typeName() + ".onDisabled", std::current_exception());
+        }
+    }
+    if (!ref)
+        return;
+    removeFromLists(c);
+    routines_.stopAll(c);
+    if (c.created_) {
+        try {
+            c.onDestroyed();
+        } catch (...) {
+            reportError(c.typeName() + ".onDestroyed", std::current_exception());
+        }
+    }
+}
+
+void World::destroyNow(SceneObject& object) {
+    // Hooks for the whole subtree first, then the objects go in one piece.
+    std::vector<Ref<Component>> components;
+    object.forEachInSubtree([&](SceneObject& o) {
+        WorldAccess::markDestroying(o);
+        for (auto& c : o.components()) {
+            WorldAccess::markDestroying(*c);
+            components.emplace_back(c.get());
+        }
+    });
+    for (auto& ref : components)
+        if (Component* c = ref.get())
+            destroyComponentNow(*c);
+    auto& list = object.parent() ? WorldAccess::children(*object.parent())
+                                 : WorldAccess::roots(*object.scene());
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });
+    if (it != list.end()) {
+        std::unique_ptr<SceneObject> doomed = std::move(*it);
+        list.erase(it);
+    }
+}
+
+void World::processDestroyed() {
+    for (int round = 0; round < 8 && (!destroyObjects_.empty() || !destroyComponents_.empty());
+         ++round) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(destroyComponents_);
+        for (auto& ref : comps) {
+            Component* c = ref.get();
+            if (!c)
+                continue;
+            destroyComponentNow(*c);
+            if (!ref)
+                continue;
+            auto& list = c->owner_->components_;
+            auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
+            if (it != list.end()) {
+                std::unique_ptr<Component> doomed = std::move(*it);
+                list.erase(it);
+            }
+        }
+        std::vector<Ref<SceneObject>> objects;
+        objects.swap(destroyObjects_);
+        for (auto& ref : objects)
+            if (SceneObject* o = ref.get())
+                destroyNow(*o);
+    }
+}
+
+// ---- Scenes -------------------------------------------------------------------------------
+
+void World::setProject(Project project) {
+    project_ = std::move(project);
+    project_.layers.emplace(0, "Default");
+    project_.layers.emplace(5, "UI");
+}
+
+Scene& World::createScene(std::string name) {
+    auto scene = std::make_unique<Scene>(*this, std::move(name));
+    scene->live_ = true;
+    scenes_.push_back(std::move(scene));
+    return *scenes_.back();
+}
+
+std::unique_ptr<Scene> World::parseScene(const std::string& assetPath, int buildIndex) {
+    return SceneFile::load(*this, assetPath, buildIndex);
+}
+
+void World::activateStaged(std::unique_ptr<Scene> scene, LoadMode mode) {
+    if (mode == LoadMode::Single) {
+        std::vector<std::unique_ptr<Scene>> old;
+        old.swap(scenes_);
+        for (auto& s : old) {
+            while (!s->roots_.empty()) {
+                SceneObject& root = *s->roots_.front();
+                destroyNow(root);
+                if (!s->roots_.empty() && s->roots_.front().get() == &root)
+                    s->roots_.erase(s->roots_.begin());
+            }
+        }
+    }
+    Scene& ref = *scene;
+    scenes_.push_back(std::move(scene));
+    goLive(ref);
+    sceneLoaded.invoke(ref, mode);
+}
+
+Scene& World::loadScene(const std::string& assetPath, LoadMode mode) {
+    auto scene = parseScene(assetPath, -1);
+    for (std::size_t i = 0; i < project_.scenes.size(); ++i)
+        if (project_.scenes[i] == assetPath)
+            scene->buildIndex_ = static_cast<int>(i);
+    Scene& ref = *scene;
+    activateStaged(std::move(scene), mode);
+    return ref;
+}
+
+Scene& World::loadScene(int buildIndex, LoadMode mode) {
+    if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size())
+        throw SceneLoadError(fmt::format("World::loadScene(): build index {} is outside the "
+                                         "scene list of {} scenes",
+                                         buildIndex, project_.scenes.size()));
+    auto scene = parseScene(project_.scenes[static_cast<std::size_t>(buildIndex)], buildIndex);
+    Scene& ref = *scene;
+    activateStaged(std::move(scene), mode);
+    return ref;
+}
+
+std::shared_ptr<SceneLoadOperation> World::loadSceneAsync(int buildIndex, LoadMode mode) {
+    if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size()) {
+        logError(fmt::format("Scene with build index {} cannot be loaded: the build's scene list "
+                             "has {} scenes",
+                             buildIndex, project_.scenes.size()));
+        return nullptr;
+    }
+    auto op = std::make_shared<SceneLoadOperation>();
+    op->buildIndex_ = buildIndex;
+    op->path = project_.scenes[static_cast<std::size_t>(buildIndex)];
+    op->mode = mode;
+    loads_.push_back(op);
+    return op;
+}
+
+void World::processLoads() {
+    // Reading and building the scene takes one frame, activating it the next, so that a
+    // caller sees the progress move before the switch.
+    std::vector<std::shared_ptr<SceneLoadOperation>> pending;
+    pending.swap(loads_);
+    for (auto& op : pending) {
+        if (op->stage_ == 0) {
+            try {
+                op->staged = parseScene(op->path, op->buildIndex_);
+                op->progress_ = 0.9f;
+                op->stage_ = 1;
+                loads_.push_back(op);
+            } catch (const std::exception& e) {
+                logError(e.what());
+                op->failed_ = true;
+                op->done_ = true;
+            }
+        } else {
+            op->progress_ = 1.0f;
+            op->done_ = true;
+            activateStaged(std::move(op->staged), op->mode);
+        }
+    }
+}
+
+void World::keepAcrossLoads(SceneObject& object) {
+    if (object.persistent())
+        return;
+    if (object.parent())
+        object.setParent(nullptr, true);
+    auto& from = WorldAccess::roots(*object.scene());
+    auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == &object; });
+    if (it == from.end())
+        return;
+    std::unique_ptr<SceneObject> moved = std::move(*it);
+    from.erase(it);
+    WorldAccess::setScene(object, persistent_.get());
+    persistent_->roots_.push_back(std::move(moved));
+}
+
+std::vector<Scene*> World::allScenes() const {
+    std::vector<Scene*> out;
+    for (auto& s : scenes_)
+        out.push_back(s.get());
+    out.push_back(persistent_.get());
+    return out;
+}
+
+SceneObject* World::findObject(std::string_view path) const {
+    for (Scene* s : allScenes())
+        if (SceneObject* o = s->find(path))
+            return o;
+    return nullptr;
+}
+
+int World::layerFromName(std::string_view name) const {
+    for (auto& [n, s] : project_.layers)
+        if (s == name)
+            return n;
+    return -1;
+}
+
+std::string World::layerName(int layer) const {
+    auto it = project_.layers.find(layer);
+    return it == project_.layers.end() ? std::string() : it->second;
+}
+
+ResolveContext World::resolveContext(Scene* scene) {
+    ResolveContext c;
+    c.scene = scene;
+    c.world = this;
+    c.assets = assets_.get();
+    return c;
+}
+
+// ---- Cloning ------------------------------------------------------------------------------
+
+namespace {
+struct CloneMap {
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+
+    void remap(Value& v) const {
+        if (auto* o = std::get_if<Ref<SceneObject>>(&v.data)) {
+            auto it = objects.find(o->get());
+            if (it != objects.end())
+                *o = Ref<SceneObject>(it->second);
+        } else if (auto* c = std::get_if<Ref<Component>>(&v.data)) {
+            Component* comp = c->get();
+            if (!comp)
+                return;
+            auto it = objects.find(&comp->sceneObject());
+            if (it == objects.end())
+                return;
+            auto& from = comp->sceneObject().components();
+            for (std::size_t i = 0; i < from.size(); ++i)
+                if (from[i].get() == comp && i < it->second->components().size())
+                    *c = Ref<Component>(it->second->components()[i].get());
+        } else if (auto* l = std::get_if<ValueList>(&v.data)) {
+            for (auto& item : *l)
+                remap(item);
+        } else if (auto* m = std::get_if<ValueMap>(&v.data)) {
+            for (auto& [k, item] : *m)
+                remap(item);
+        }
+    }
+};
+} // namespace
+
+SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
+    Scene staging(*this, "Clone");
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+
+    auto copyTree = [&](auto& self, const SceneObject& from, SceneObject* into) -> SceneObject& {
+        SceneObject& to = staging.createObject(from.name(), into);
+        map.objects[&from] = &to;
+        to.localPosition_ = from.localPosition();
+        to.localRotation_ = from.localRotation();
+        to.localScale_ = from.localScale();
+        to.activeSelf_ = from.activeSelf();
+        to.layer_ = from.layer();
+        for (auto& c : from.components()) {
+            if (c->isDestroying() || !c->typeInfo() || !c->typeInfo()->create)
+                continue;
+            std::unique_ptr<Reflected> made = c->typeInfo()->create();
+            std::unique_ptr<Component> copy(static_cast<Component*>(made.release()));
+            copy->setTypeInfo(c->typeInfo());
+            pairs.emplace_back(c.get(), copy.get());
+            to.attach(std::move(copy));
+        }
+        for (auto& child : from.children())
+            if (!child->isDestroying())
+                self(self, *child, &to);
+        return to;
+    };
+    SceneObject& root = copyTree(copyTree, original, nullptr);
+
+    ResolveContext context = resolveContext(original.scene());
+    for (auto& [from, to] : pairs) {
+        for (const FieldInfo* f : from->typeInfo()->allFields()) {
+            if (!f->set)
+                continue;
+            Value v = f->get(*from);
+            map.remap(v);
+            try {
+                f->set(*to, v, &context);
+            } catch (const std::exception& e) {
+                logError(fmt::format("World::clone(): {}.{}: {}", from->typeName(), f->name,
+                                     e.what()));
+            }
+        }
+    }
+
+    Scene* target = parent ? parent->scene() : original.scene();
+    std::unique_ptr<SceneObject> moved = std::move(WorldAccess::roots(staging).front());
+    WorldAccess::roots(staging).clear();
+    WorldAccess::setScene(root, target);
+    WorldAccess::setParentRaw(root, parent);
+    if (parent)
+        WorldAccess::children(*parent).push_back(std::move(moved));
+    else
+        WorldAccess::roots(*target).push_back(std::move(moved));
+    recomputeActive(root, parent ? parent->activeInHierarchy() : true);
+    root.markTransformDirty();
+    if (target->live()) {
+        auto walk = [this](auto& self, SceneObject& o) -> void {
+            if (!o.activeInHierarchy())
+                return;
+            objectActivated(o);
+            for (std::size_t i = 0; i < o.children_.size(); ++i)
+                self(self, *o.children_[i]);
+        };
+        walk(walk, root);
+    }
+    return root;
+}
+
+} // namespace refit

@@ -1,0 +1,57 @@
+# refit_module(NAME DEPS ...): a static library of every .cpp below the calling folder.
+# Headers are included by their path from app/ ("platform/scene/SceneObject.h").
+function(refit_module name)
+    cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(ex IN LISTS M_EXCLUDE)
+        list(FILTER srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+    endforeach()
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+    target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE refit_warnings)
+endfunction()
+
+# refit_test(NAME DEPS ...): one GoogleTest executable of every .cpp in the calling folder and
+# below, registered with CTest test by test.
+function(refit_test name)
+    cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${srcs})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} refit_testsupport GTest::gtest GTest::gmock refit_warnings)
+    target_compile_definitions(${name} PRIVATE REFIT_ASSETS_DIR="${REFIT_ASSETS_DIR}"
+        REFIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        PROPERTIES ENVIRONMENT "REFIT_ASSETS_DIR=${REFIT_ASSETS_DIR}")
+endfunction()
+
+# Adds every direct subfolder of the calling folder that has a CMakeLists.txt.
+function(refit_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# Like refit_add_subfolders, leaving out the named folders.
+function(refit_add_subfolders_except)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child IN LISTS children)
+        get_filename_component(leaf ${child} NAME)
+        if(leaf IN_LIST ARGN)
+            continue()
+        endif()
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# A module of the exhibit that refit_all links and registers.
+macro(refit_exhibit_module name)
+    refit_module(${name} ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY REFIT_EXHIBIT_MODULES ${name})
+endmacro()

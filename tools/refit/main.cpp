@@ -1,0 +1,6 @@
+#include "RegisterAll.h"
+
+int main() {
+    refit::registerAll();
+    return 0;
+}
