@@ -1,11 +1,12 @@
 #include "support/TestWorld.h"
 
+#include "platform/Platform.h"
 #include "platform/scene/Reflection.h"
 
 namespace refit::test {
 
 WorldTest::WorldTest() {
-    registerAll();
+    registerPlatform(TypeRegistry::instance());
     Log::instance().setEcho(false);
     Log::instance().clear();
     world = std::make_unique<World>(assetsDir());

@@ -1,8 +1,8 @@
 #pragma once
-// The headless world fixture: every type registered, the log captured quietly and cleared, a
+// The headless world fixture: the platform's types registered (a subsystem's fixture registers
+// its own too), the log captured quietly and cleared, a
 // virtual clock stepped by the test.
 
-#include "RegisterAll.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/World.h"

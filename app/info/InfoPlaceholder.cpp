@@ -1,0 +1,1 @@
+// The information side's components arrive here.
