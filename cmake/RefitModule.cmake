@@ -18,7 +18,7 @@ function(refit_test name)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${T_DEPS} refit_testsupport GTest::gtest GTest::gmock refit_warnings)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} refit_testsupport GTest::gtest_main GTest::gmock refit_warnings)
     target_compile_definitions(${name} PRIVATE REFIT_ASSETS_DIR="${REFIT_ASSETS_DIR}"
         REFIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

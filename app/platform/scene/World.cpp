@@ -141,7 +141,7 @@ void World::runFixedSteps() {
         std::size_t n = fixedList_.size();
         for (std::size_t i = 0; i < n; ++i) {
             Component* c = fixedList_[i];
-            if (!c)
+            if (!c || c->isDestroying())
                 continue;
             try {
                 c->onFixedStep();
@@ -164,7 +164,7 @@ void World::runFrame() {
     std::size_t n = frameList_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = frameList_[i];
-        if (!c)
+        if (!c || c->isDestroying())
             continue;
         try {
             c->onFrame();
@@ -307,10 +307,13 @@ void WorldAccess::markDestroying(EngineObject& o) { o.markDestroying(); }
 void World::destroy(SceneObject& object) {
     if (object.isDestroying())
         return;
-    object.forEachInSubtree([](SceneObject& o) {
+    // From the call on nothing of the subtree runs: no hooks but the closing ones, no routines.
+    object.forEachInSubtree([this](SceneObject& o) {
         WorldAccess::markDestroying(o);
-        for (auto& c : o.components())
+        for (auto& c : o.components()) {
             WorldAccess::markDestroying(*c);
+            routines_.stopAll(*c);
+        }
     });
     destroyObjects_.emplace_back(&object);
 }
@@ -319,6 +322,7 @@ void World::destroy(Component& component) {
     if (component.isDestroying())
         return;
     WorldAccess::markDestroying(component);
+    routines_.stopAll(component);
     destroyComponents_.emplace_back(&component);
 }
 
@@ -430,6 +434,12 @@ void World::activateStaged(std::unique_ptr<Scene> scene, LoadMode mode) {
     scenes_.push_back(std::move(scene));
     goLive(ref);
     sceneLoaded.invoke(ref, mode);
+}
+
+Scene& World::addScene(std::unique_ptr<Scene> staged, LoadMode mode) {
+    Scene& ref = *staged;
+    activateStaged(std::move(staged), mode);
+    return ref;
 }
 
 Scene& World::loadScene(const std::string& assetPath, LoadMode mode) {

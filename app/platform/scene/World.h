@@ -111,6 +111,8 @@ public:
     // log and gives nullptr.
     std::shared_ptr<SceneLoadOperation> loadSceneAsync(int buildIndex,
                                                        LoadMode mode = LoadMode::Single);
+    // Brings a scene built by SceneFile::parse to life, as a load would.
+    Scene& addScene(std::unique_ptr<Scene> staged, LoadMode mode = LoadMode::Single);
     const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
     // The first loaded scene; nullptr when none.
     Scene* activeScene() const { return scenes_.empty() ? nullptr : scenes_.front().get(); }
