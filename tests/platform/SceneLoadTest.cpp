@@ -1,0 +1,127 @@
+#include "Recorder.h"
+#include "support/TestWorld.h"
+
+#include "platform/Platform.h"
+#include "platform/scene/SceneFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace refit;
+using namespace refit::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SceneLoadTest : public ::testing::Test {
+protected:
+    SceneLoadTest() {
+        registerPlatform(TypeRegistry::instance());
+        registerTestTypes();
+        Log::instance().setEcho(false);
+        Log::instance().clear();
+        journal().clear();
+        dir = fs::temp_directory_path() / ("refit-load-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "scenes");
+        write("scenes/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})");
+        write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "Recorder"}]}]})");
+        world = std::make_unique<World>(dir.string());
+        Project p;
+        p.scenes = {"scenes/a.json", "scenes/b.json"};
+        world->setProject(p);
+    }
+    ~SceneLoadTest() override {
+        world.reset();
+        fs::remove_all(dir);
+    }
+    void write(const std::string& path, const std::string& text) {
+        std::ofstream(dir / path) << text;
+    }
+    fs::path dir;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(SceneLoadTest, BackgroundLoadReportsProgressAndReplacesTheSceneBeforeTheLoadedReport) {
+    world->loadScene(0);
+    world->step(0.016f);
+    SceneObject* keeper = world->findObject("A");
+    world->keepAcrossLoads(*keeper);
+    world->sceneLoaded.add([&](Scene& s, LoadMode) {
+        journal().push_back("loaded " + s.name() + (world->findObject("A") ? " with A" : ""));
+    });
+    auto op = world->loadSceneAsync(1);
+    ASSERT_TRUE(op);
+    std::vector<float> progress;
+    while (!op->isDone()) {
+        progress.push_back(op->progress());
+        world->step(0.016f);
+    }
+    EXPECT_EQ(progress, (std::vector<float>{0.0f, 0.9f}));
+    EXPECT_NE(world->findObject("B"), nullptr);
+    EXPECT_TRUE(keeper->persistent());
+    EXPECT_EQ(world->scenes().size(), 1u);
+    EXPECT_EQ(world->activeScene()->buildIndex(), 1);
+    // The kept object is there when the report comes; the replaced scene's own objects are gone.
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "loaded b with A"), journal().end());
+}
+
+TEST_F(SceneLoadTest, AnIndexOutsideTheListIsReportedAndGivesNoOperation) {
+    EXPECT_EQ(world->loadSceneAsync(2), nullptr);
+    EXPECT_EQ(Log::instance().texts(LogLevel::Error),
+              (std::vector<std::string>{"Scene with build index 2 cannot be loaded: the build's "
+                                        "scene list has 2 scenes"}));
+}
+
+TEST_F(SceneLoadTest, ABrokenSceneFileFailsTheLoadAndKeepsTheCurrentScene) {
+    world->loadScene(0);
+    write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "Nope"}]}]})");
+    auto op = world->loadSceneAsync(1);
+    world->step(0.016f);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->failed());
+    EXPECT_NE(world->findObject("A"), nullptr);
+    ASSERT_EQ(Log::instance().texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(Log::instance().texts(LogLevel::Error)[0],
+              "SceneFile::load(): scenes/b.json: /objects/0/components/0/type: unknown component "
+              "type \"Nope\"");
+}
+
+class CloneTest : public WorldTest {
+protected:
+    CloneTest() { registerTestTypes(); }
+};
+
+TEST_F(CloneTest, ReferencesInsideTheCopyAreRemappedAndOthersKept) {
+    SceneObject& outside = createObject("Outside");
+    SceneObject& root = createObject("Root");
+    root.setLocalPosition({1, 2, 3});
+    SceneObject& leaf = createObject("Leaf", &root);
+    auto& a = root.addComponent<Recorder>();
+    auto& b = leaf.addComponent<Recorder>();
+    a.label = "a";
+    a.target = &leaf;
+    a.peer = &b;
+    a.targets = {&outside, &leaf};
+    a.fired.addAuthored({Ref<EngineObject>(&b), "Ping", std::nullopt});
+    journal().clear();
+
+    SceneObject& copy = world->clone(root);
+    ASSERT_EQ(copy.childCount(), 1u);
+    SceneObject& copyLeaf = copy.child(0);
+    auto* ca = copy.getComponent<Recorder>();
+    auto* cb = copyLeaf.getComponent<Recorder>();
+    EXPECT_EQ(ca->label, "a");
+    EXPECT_EQ(ca->target.get(), &copyLeaf);
+    EXPECT_EQ(ca->peer.get(), cb);
+    EXPECT_EQ(ca->targets[0].get(), &outside);
+    EXPECT_EQ(ca->targets[1].get(), &copyLeaf);
+    EXPECT_EQ(copy.localPosition(), Vec3(1, 2, 3));
+    journal().clear();
+    ca->fired.invoke();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"Leaf.Ping"}));
+    EXPECT_EQ(cb->sceneObject().parent(), &copy);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "support/TestWorld.h"
+
+#include <glm/gtc/epsilon.hpp>
+
+using namespace refit;
+using namespace refit::test;
+
+namespace {
+
+void expectNear(const Vec3& a, const Vec3& b) {
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(a, b, 1e-4f)))
+        << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z
+        << ")";
+}
+
+class TransformTest : public WorldTest {};
+
+TEST_F(TransformTest, WorldPlacementAccumulatesParentRotationAndScale) {
+    SceneObject& parent = createObject("P");
+    parent.setLocalPosition({1, 0, 0});
+    parent.setLocalEulerAngles({0, 90, 0});
+    parent.setLocalScale({2, 2, 2});
+    SceneObject& child = createObject("C", &parent);
+    child.setLocalPosition({0, 0, 1});
+    // +z turned 90 degrees about y is +x; scaled by 2, offset by the parent's position.
+    expectNear(child.position(), {3, 0, 0});
+    expectNear(child.lossyScale(), {2, 2, 2});
+    expectNear(child.inverseTransformPoint(child.position()), {0, 0, 0});
+    expectNear(child.worldToLocal() * Vec4(3, 0, 0, 1), {0, 0, 0});
+    parent.setLocalPosition({0, 0, 0});
+    expectNear(child.position(), {2, 0, 0}); // a child follows its parent
+}
+
+TEST_F(TransformTest, ReparentingKeepsOrResetsTheWorldPlacement) {
+    SceneObject& a = createObject("A");
+    a.setLocalPosition({5, 0, 0});
+    a.setLocalScale({2, 2, 2});
+    SceneObject& c = createObject("C");
+    c.setLocalPosition({1, 1, 1});
+    c.setParent(&a, true);
+    expectNear(c.position(), {1, 1, 1});
+    expectNear(c.localPosition(), {-2, 0.5f, 0.5f});
+    c.setParent(nullptr, false);
+    expectNear(c.position(), {-2, 0.5f, 0.5f});
+    EXPECT_EQ(c.parent(), nullptr);
+    c.setParent(&a, false);
+    EXPECT_EQ(a.children().back().get(), &c);
+    EXPECT_EQ(c.siblingIndex(), 0);
+    EXPECT_THROW(a.setParent(&c), EngineError) << "an object cannot go below itself";
+}
+
+TEST_F(TransformTest, ActiveInHierarchyFollowsAncestors) {
+    SceneObject& a = createObject("A");
+    SceneObject& b = createObject("B", &a);
+    SceneObject& c = createObject("C", &b);
+    b.setActive(false);
+    EXPECT_FALSE(c.activeInHierarchy());
+    EXPECT_TRUE(c.activeSelf());
+    b.setActive(true);
+    a.setActive(false);
+    EXPECT_FALSE(c.activeInHierarchy());
+    c.setParent(nullptr);
+    EXPECT_TRUE(c.activeInHierarchy()) << "moved out from under the inactive parent";
+    EXPECT_EQ(scene().find("A/B")->name(), "B");
+    EXPECT_EQ(scene().find("A/C"), nullptr);
+}
+
+} // namespace
