@@ -1,7 +1,10 @@
 #include "RegisterAll.h"
 
+#include "flow/RegisterFlow.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
+#include "platform/render/RegisterRender.h"
+#include "platform/model/RegisterModel.h"
 #include "platform/scene/Reflection.h"
 
 namespace refit {
@@ -9,6 +12,9 @@ namespace refit {
 void registerAll(TypeRegistry& registry) {
     registerPlatform(registry);
     registerAnim(registry);
+    registerRender(registry);
+    registerFlow(registry);
+    registerModel(registry);
 }
 
 void registerAll() { registerAll(TypeRegistry::instance()); }

@@ -48,8 +48,11 @@ TEST_F(SceneLoadTest, BackgroundLoadReportsProgressAndReplacesTheSceneBeforeTheL
     world->step(0.016f);
     SceneObject* keeper = world->findObject("A");
     world->keepAcrossLoads(*keeper);
+    SceneObject& other = world->activeScene()->createObject("Other");
+    Ref<SceneObject> otherRef(&other);
     world->sceneLoaded.add([&](Scene& s, LoadMode) {
-        journal().push_back("loaded " + s.name() + (world->findObject("A") ? " with A" : ""));
+        journal().push_back("loaded " + s.name() + (world->findObject("A") ? " with A" : "") +
+                            (otherRef ? ", Other still there" : ""));
     });
     auto op = world->loadSceneAsync(1);
     ASSERT_TRUE(op);
@@ -63,8 +66,11 @@ TEST_F(SceneLoadTest, BackgroundLoadReportsProgressAndReplacesTheSceneBeforeTheL
     EXPECT_TRUE(keeper->persistent());
     EXPECT_EQ(world->scenes().size(), 1u);
     EXPECT_EQ(world->activeScene()->buildIndex(), 1);
-    // The kept object is there when the report comes; the replaced scene's own objects are gone.
-    EXPECT_NE(std::find(journal().begin(), journal().end(), "loaded b with A"), journal().end());
+    // Both the kept object and the replaced scene's others exist during the report; only the
+    // kept one outlives the load.
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "loaded b with A, Other still there"),
+              journal().end());
+    EXPECT_FALSE(otherRef);
 }
 
 TEST_F(SceneLoadTest, AnIndexOutsideTheListIsReportedAndGivesNoOperation) {

@@ -191,7 +191,10 @@ void Animator::updateLayer(std::size_t index, float dt) {
     const AnimatorLayer& l = controller_->layers[index];
     LayerState& s = layerSlot(index);
     if (!l.findState(s.state))
-        s = LayerState{l.defaultState};
+    {
+        s = LayerState{};
+        s.state = l.defaultState;
+    }
     float scaled = dt * speed;
     auto advance = [scaled](const AnimatorState& state, float& normalized) {
         if (state.clip.length > 0)

@@ -60,14 +60,14 @@ void TargetEventHandler::onDestroyed() {
 
 void TargetEventHandler::onStatusChanged(TrackingStatus, TrackingStatus status) {
     // The error boundary sits here: the status source calls from outside any component.
-    std::string operation = typeName() + (status >= TrackingStatus::Detected ? ".onTrackingFound"
-                                                                             : ".onTrackingLost");
+    std::string operation = typeName() + (status >= TrackingStatus::Detected ? ".trackingFound"
+                                                                             : ".trackingLost");
     try {
         if (status == TrackingStatus::Detected || status == TrackingStatus::Tracked ||
             status == TrackingStatus::ExtendedTracked)
-            onTrackingFound();
+            trackingFound();
         else
-            onTrackingLost();
+            trackingLost();
     } catch (...) {
         reportError(operation, std::current_exception());
     }
@@ -82,9 +82,9 @@ void TargetEventHandler::setSubtreeVisible(bool visible) {
         c->setEnabled(visible);
 }
 
-void TargetEventHandler::onTrackingFound() { setSubtreeVisible(true); }
+void TargetEventHandler::trackingFound() { setSubtreeVisible(true); }
 
-void TargetEventHandler::onTrackingLost() { setSubtreeVisible(false); }
+void TargetEventHandler::trackingLost() { setSubtreeVisible(false); }
 
 bool CameraDevice::setFocusMode(FocusMode mode) {
     if (!supported_.count(mode))

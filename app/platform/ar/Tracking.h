@@ -50,10 +50,11 @@ public:
     void onDestroyed() override;
 
     virtual void onStatusChanged(TrackingStatus previous, TrackingStatus status);
-    // Enables every renderer, collider and canvas in the subtree, inactive objects included.
-    virtual void onTrackingFound();
-    // Disables them.
-    virtual void onTrackingLost();
+    // Found: enables every renderer, collider and canvas in the subtree, inactive objects
+    // included.
+    virtual void trackingFound();
+    // Lost: disables them.
+    virtual void trackingLost();
 
 protected:
     void setSubtreeVisible(bool visible);

@@ -15,6 +15,7 @@
 // the centre pinches and moving it around the centre twists.
 
 #include "platform/math/Types.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/World.h"
 
 #include <array>
@@ -92,7 +93,8 @@ public:
     void pointerMove(Vec2 position);
     void pointerUp(Vec2 position, int button = 0);
     void scrollWheel(float steps);
-    // Touch-screen fingers. A finger id that is already down moves; an unknown one in
+    // Touch-screen fingers; the touches of a frame include those that lifted in it (phase
+    // Ended). A finger id that is already down moves; an unknown one in
     // touchMove or touchUp is ignored.
     void touchDown(int fingerId, Vec2 position);
     void touchMove(int fingerId, Vec2 position);
@@ -107,8 +109,17 @@ public:
 
 private:
     struct Injected {
-        enum class Kind { MouseDown, MouseMove, MouseUp, Wheel, TouchDown, TouchMove, TouchUp,
-                          KeyDown, KeyUp };
+        enum class Kind {
+            MouseDown,
+            MouseMove,
+            MouseUp,
+            Wheel,
+            TouchDown,
+            TouchMove,
+            TouchUp,
+            KeyDown,
+            KeyUp
+        };
         Kind kind;
         Vec2 position{0};
         int id = 0;
@@ -128,7 +139,6 @@ private:
     void applyFingerUp(std::vector<Finger>& fingers, int id);
     void updateSimulatedFingers();
 
-    World& world_;
     std::vector<Injected> queue_;
     std::vector<Finger> screenFingers_;    // from the touch screen
     std::vector<Finger> simulatedFingers_; // from the mouse

@@ -11,6 +11,8 @@ const ModelNode* Model::findNode(std::string_view name) const {
     return nullptr;
 }
 
-const ModelNode& Model::node(int index) const { return at(nodes, index, "model nodes"); }
+const ModelNode& Model::node(int index) const {
+    return at(nodes, index, "model nodes");
+}
 
 } // namespace refit

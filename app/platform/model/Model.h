@@ -23,7 +23,7 @@ struct ModelNode {
     Vec3 translation{0};
     Quat rotation{1, 0, 0, 0};
     Vec3 scale{1};
-    int mesh = -1; // index into Model::meshes; -1 for none
+    int mesh = -1;             // index into Model::meshes; -1 for none
     std::vector<int> children; // indices into Model::nodes, in order
 };
 

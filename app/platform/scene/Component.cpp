@@ -41,6 +41,6 @@ void Component::stopAllRoutines() { world().routines().stopAll(*this); }
 
 void Component::destroy() { world().destroy(*this); }
 
-void Component::onImageRendered(RenderImage&, RenderImage&) {}
+void Component::onImageRendered(RenderImage&, RenderImage&) { detail::imageHookMissing = true; }
 
 } // namespace refit

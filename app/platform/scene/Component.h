@@ -22,6 +22,12 @@ class Scene;
 class RenderImage;
 class Collider;
 
+namespace detail {
+// Set by Component's own onImageRendered, which does nothing: how the renderer tells the
+// components that have image steps from those that have none.
+inline thread_local bool imageHookMissing = false;
+} // namespace detail
+
 class Component : public EngineObject {
     REFIT_TYPE(Component, void)
 

@@ -418,22 +418,24 @@ std::unique_ptr<Scene> World::parseScene(const std::string& assetPath, int build
 }
 
 void World::activateStaged(std::unique_ptr<Scene> scene, LoadMode mode) {
-    if (mode == LoadMode::Single) {
-        std::vector<std::unique_ptr<Scene>> old;
-        old.swap(scenes_);
-        for (auto& s : old) {
-            while (!s->roots_.empty()) {
-                SceneObject& root = *s->roots_.front();
-                destroyNow(root);
-                if (!s->roots_.empty() && s->roots_.front().get() == &root)
-                    s->roots_.erase(s->roots_.begin());
-            }
-        }
-    }
+    // Single mode: the replaced scenes leave the list first, the new scene comes to life, the
+    // report goes out, and only then are the replaced scenes' objects destroyed, so that a
+    // handler of the report can still keep one of them across the load.
+    std::vector<std::unique_ptr<Scene>> replaced;
+    if (mode == LoadMode::Single)
+        replaced.swap(scenes_);
     Scene& ref = *scene;
     scenes_.push_back(std::move(scene));
     goLive(ref);
     sceneLoaded.invoke(ref, mode);
+    for (auto& s : replaced) {
+        while (!s->roots_.empty()) {
+            SceneObject& root = *s->roots_.front();
+            destroyNow(root);
+            if (!s->roots_.empty() && s->roots_.front().get() == &root)
+                s->roots_.erase(s->roots_.begin());
+        }
+    }
 }
 
 Scene& World::addScene(std::unique_ptr<Scene> staged, LoadMode mode) {

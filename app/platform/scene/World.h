@@ -121,7 +121,9 @@ public:
     // Makes a root object survive scene loads (a child is made a root first).
     void keepAcrossLoads(SceneObject& object);
     // Fired after a scene has been created (its components have had onCreate and onEnabled) and
-    // before their onFirstFrame. The replaced scenes' objects are gone by then.
+    // before their onFirstFrame. In a single-mode load the replaced scenes are out of the list
+    // but their objects still exist during the report (a handler may keep one across the load
+    // with keepAcrossLoads); they are destroyed right after it, in the same frame.
     Event<Scene&, LoadMode> sceneLoaded;
 
     // Layer numbers and names: 0 "Default", 5 "UI", and the project's own.

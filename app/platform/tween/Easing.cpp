@@ -129,38 +129,38 @@ float ease(EaseType type, float t) {
 }
 
 // The scene-data names, in the order of the enumeration.
-#define REFIT_EASE_TYPES(X) \
-    X("linear", Linear) \
-    X("easeInQuad", EaseInQuad) \
-    X("easeOutQuad", EaseOutQuad) \
-    X("easeInOutQuad", EaseInOutQuad) \
-    X("easeInCubic", EaseInCubic) \
-    X("easeOutCubic", EaseOutCubic) \
-    X("easeInOutCubic", EaseInOutCubic) \
-    X("easeInQuart", EaseInQuart) \
-    X("easeOutQuart", EaseOutQuart) \
-    X("easeInOutQuart", EaseInOutQuart) \
-    X("easeInQuint", EaseInQuint) \
-    X("easeOutQuint", EaseOutQuint) \
-    X("easeInOutQuint", EaseInOutQuint) \
-    X("easeInSine", EaseInSine) \
-    X("easeOutSine", EaseOutSine) \
-    X("easeInOutSine", EaseInOutSine) \
-    X("easeInExpo", EaseInExpo) \
-    X("easeOutExpo", EaseOutExpo) \
-    X("easeInOutExpo", EaseInOutExpo) \
-    X("easeInCirc", EaseInCirc) \
-    X("easeOutCirc", EaseOutCirc) \
-    X("easeInOutCirc", EaseInOutCirc) \
-    X("easeInBack", EaseInBack) \
-    X("easeOutBack", EaseOutBack) \
-    X("easeInOutBack", EaseInOutBack) \
-    X("easeInElastic", EaseInElastic) \
-    X("easeOutElastic", EaseOutElastic) \
-    X("easeInOutElastic", EaseInOutElastic) \
-    X("easeInBounce", EaseInBounce) \
-    X("easeOutBounce", EaseOutBounce) \
-    X("easeInOutBounce", EaseInOutBounce) \
+#define REFIT_EASE_TYPES(X)                                                                        \
+    X("linear", Linear)                                                                            \
+    X("easeInQuad", EaseInQuad)                                                                    \
+    X("easeOutQuad", EaseOutQuad)                                                                  \
+    X("easeInOutQuad", EaseInOutQuad)                                                              \
+    X("easeInCubic", EaseInCubic)                                                                  \
+    X("easeOutCubic", EaseOutCubic)                                                                \
+    X("easeInOutCubic", EaseInOutCubic)                                                            \
+    X("easeInQuart", EaseInQuart)                                                                  \
+    X("easeOutQuart", EaseOutQuart)                                                                \
+    X("easeInOutQuart", EaseInOutQuart)                                                            \
+    X("easeInQuint", EaseInQuint)                                                                  \
+    X("easeOutQuint", EaseOutQuint)                                                                \
+    X("easeInOutQuint", EaseInOutQuint)                                                            \
+    X("easeInSine", EaseInSine)                                                                    \
+    X("easeOutSine", EaseOutSine)                                                                  \
+    X("easeInOutSine", EaseInOutSine)                                                              \
+    X("easeInExpo", EaseInExpo)                                                                    \
+    X("easeOutExpo", EaseOutExpo)                                                                  \
+    X("easeInOutExpo", EaseInOutExpo)                                                              \
+    X("easeInCirc", EaseInCirc)                                                                    \
+    X("easeOutCirc", EaseOutCirc)                                                                  \
+    X("easeInOutCirc", EaseInOutCirc)                                                              \
+    X("easeInBack", EaseInBack)                                                                    \
+    X("easeOutBack", EaseOutBack)                                                                  \
+    X("easeInOutBack", EaseInOutBack)                                                              \
+    X("easeInElastic", EaseInElastic)                                                              \
+    X("easeOutElastic", EaseOutElastic)                                                            \
+    X("easeInOutElastic", EaseInOutElastic)                                                        \
+    X("easeInBounce", EaseInBounce)                                                                \
+    X("easeOutBounce", EaseOutBounce)                                                              \
+    X("easeInOutBounce", EaseInOutBounce)                                                          \
     X("spring", Spring)
 
 const char* easeTypeName(EaseType type) {

@@ -8,8 +8,9 @@
 // Preparation is synchronous: Prepare() opens the clip, finds its streams and decodes the frame
 // at the current time (the first frame unless a time was set before) before it returns; from
 // then on isPrepared is true and the texture holds that frame. prepareCompleted fires once per
-// successful preparation, at the start of the next frame (not inside the Prepare call), so a
-// listener added right after Prepare() still hears it.
+// successful preparation, at the start of the next frame (never inside the Prepare call), so a
+// listener added right after Prepare() still hears it. Play() advances the time from the frame
+// after the one in which it was called, by each frame's real delta.
 //
 // Clip locations (url): a path inside assets/ ("clips/clip0.mp4"), a plain file path, or a
 // file: URL. Other protocols are refused unless allowedProtocols lists them. A missing,
@@ -85,7 +86,7 @@ public:
     void setTime(double seconds);
     // The frame shown: its index from 0 in presentation order and its presentation time in
     // seconds of the clip; -1 and 0 before the first frame is decoded.
-    std::int64_t frameIndex() const { return frameIndex_; }
+    int frameIndex() const { return frameIndex_; }
     double frameTime() const { return frameTime_; }
     // Frames per second and picture size of the prepared clip; 0 before preparation.
     double frameRate() const;
@@ -104,7 +105,8 @@ public:
 
     // ---- Used by the video system
 
-    // Advances a playing player by real seconds; returns after the frame at the new time is shown.
+    // Advances a playing player by real seconds (not in the frame in which Play was called);
+    // returns after the frame at the new time is shown.
     void advance(double realSeconds);
     // Fires the signals that wait for the start of a frame.
     void deliverPending();
@@ -115,21 +117,30 @@ protected:
     void onDestroyed() override;
 
 private:
-    bool open();
+    void registerWithSystem();
+    std::string resolveLocation(std::string& whitelist) const;
     void release();
-    void showFrameAt(double seconds);
-    void reportFailure(const std::string& what);
+    void showCurrent();
+    // Runs a decoder step; a failure is logged with the clip's name, stops playback and gives
+    // false.
+    template <class F>
+    bool decode(const char* operation, F&& step);
 
     std::string url_;
     std::unique_ptr<detail::VideoDecoder> decoder_;
     std::unique_ptr<detail::AudioOutput> audio_;
     std::shared_ptr<Texture> texture_;
     double time_ = 0;
-    std::int64_t frameIndex_ = -1;
+    int frameIndex_ = -1;
     double frameTime_ = 0;
     bool playing_ = false;
     bool awoken_ = false;
+    bool registered_ = false;
+    std::int64_t playFrame_ = -1;
+    std::int64_t prepareFrame_ = -1;
     bool prepareCompletedPending_ = false;
+    bool errorPending_ = false;
+    bool loopPending_ = false;
 };
 
 } // namespace refit

@@ -78,8 +78,9 @@ Span locate(const tinygltf::Model& gltf, int index, int wantedComponents, const 
         fail(fmt::format("buffer view {}: buffer {} does not exist", a.bufferView, v.buffer));
     const std::vector<unsigned char>& data = gltf.buffers[static_cast<std::size_t>(v.buffer)].data;
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
-        fail(fmt::format("buffer view {} (offset {}, length {}) lies outside its buffer of {} bytes",
-                         a.bufferView, v.byteOffset, v.byteLength, data.size()));
+        fail(
+            fmt::format("buffer view {} (offset {}, length {}) lies outside its buffer of {} bytes",
+                        a.bufferView, v.byteOffset, v.byteLength, data.size()));
     std::size_t element = static_cast<std::size_t>(size) * static_cast<std::size_t>(components);
     std::size_t stride = v.byteStride == 0 ? element : v.byteStride;
     if (stride < element)
@@ -107,10 +108,10 @@ std::vector<float> readFloats(const tinygltf::Model& gltf, int index, int compon
     Span s = locate(gltf, index, components, what);
     const tinygltf::Accessor& a = gltf.accessors[static_cast<std::size_t>(index)];
     if (s.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT &&
-        (!allowNormalized || !a.normalized || s.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
+        (!allowNormalized || !a.normalized ||
+         s.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
         throw GltfFailure(fmt::format("{}: accessor {}: expected floats{}, found component type {}",
-                                      what, index,
-                                      allowNormalized ? " or normalised integers" : "",
+                                      what, index, allowNormalized ? " or normalised integers" : "",
                                       s.componentType));
     int size = componentSize(s.componentType);
     std::vector<float> out;

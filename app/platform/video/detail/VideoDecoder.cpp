@@ -104,7 +104,9 @@ VideoDecoder::VideoDecoder(const std::string& location, const std::string& allow
     cleanup.armed = false;
 }
 
-VideoDecoder::~VideoDecoder() { releaseAll(); }
+VideoDecoder::~VideoDecoder() {
+    releaseAll();
+}
 
 void VideoDecoder::releaseAll() {
     sws_freeContext(scaler_);
@@ -218,7 +220,9 @@ void VideoDecoder::seekToPts(std::int64_t target) {
     }
 }
 
-void VideoDecoder::seek(double seconds) { seekToPts(toPts(std::max(0.0, seconds))); }
+void VideoDecoder::seek(double seconds) {
+    seekToPts(toPts(std::max(0.0, seconds)));
+}
 
 bool VideoDecoder::advanceTo(double seconds) {
     std::int64_t target = toPts(std::max(0.0, seconds));

@@ -42,8 +42,7 @@ public:
     // location: what FFmpeg opens (a "file:" URL or another protocol's URL); allowedProtocols:
     // FFmpeg's protocol whitelist. threads: decoder threads (0 lets FFmpeg choose). Decodes the
     // first frame. Throws VideoError.
-    VideoDecoder(const std::string& location, const std::string& allowedProtocols,
-                 int threads = 1);
+    VideoDecoder(const std::string& location, const std::string& allowedProtocols, int threads = 1);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -1,0 +1,6 @@
+#pragma once
+namespace refit {
+class TypeRegistry;
+// Registers the application-flow components: GameManager, TrackableEvent, CameraFocusMode.
+void registerFlow(TypeRegistry& registry);
+} // namespace refit

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the dotted-line drawer.
+
+namespace refit {
+class TypeRegistry;
+void registerLines(TypeRegistry& registry);
+} // namespace refit

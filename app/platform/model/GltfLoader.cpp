@@ -1,0 +1,601 @@
+#include "platform/model/GltfLoader.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
+#include "platform/model/detail/GltfAccessor.h"
+
+#include <stb/stb_image.h>
+#include <tiny_gltf.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <numeric>
+
+namespace refit {
+
+namespace fs = std::filesystem;
+using detail::GltfFailure;
+
+namespace {
+
+constexpr std::size_t MaxFileBytes = std::size_t(1) << 30;
+constexpr long MaxImagePixels = 8192L * 8192L;
+constexpr int MaxNodeDepth = 128;
+
+// ---- Files the model refers to: inside the allowed folder only -----------------------------
+
+struct FileAccess {
+    fs::path root; // canonical; empty: no file may be read
+};
+
+bool insideRoot(const FileAccess& access, const std::string& path) {
+    if (access.root.empty() || path.empty())
+        return false;
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::path(path), ec);
+    if (ec)
+        return false;
+    fs::path rel = full.lexically_relative(access.root);
+    return !rel.empty() && *rel.begin() != ".." && rel.is_relative();
+}
+
+bool fileExists(const std::string& path, void* user) {
+    auto* access = static_cast<FileAccess*>(user);
+    std::error_code ec;
+    return insideRoot(*access, path) && fs::is_regular_file(path, ec);
+}
+
+std::string expandFilePath(const std::string& path, void*) {
+    // Taken literally: no home folders, variables or shell words.
+    return path;
+}
+
+bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path,
+                   void* user) {
+    auto* access = static_cast<FileAccess*>(user);
+    if (!insideRoot(*access, path)) {
+        if (err)
+            *err += "the file lies outside the assets folder";
+        return false;
+    }
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec || size > MaxFileBytes) {
+        if (err)
+            *err += ec ? "cannot read the file" : "the file is too large";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (err)
+            *err += "cannot open the file";
+        return false;
+    }
+    out->resize(static_cast<std::size_t>(size));
+    if (size > 0 &&
+        !in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size))) {
+        if (err)
+            *err += "cannot read the file";
+        return false;
+    }
+    return true;
+}
+
+bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsigned char>&,
+                    void*) {
+    if (err)
+        *err += "the model reader writes no files";
+    return false;
+}
+
+// ---- Images: decoded to RGBA8 with stb_image ------------------------------------------------
+
+bool decodeImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                 const unsigned char* bytes, int size, void*) {
+    if (!bytes || size <= 0) {
+        if (err)
+            *err += fmt::format("image {}: no image data\n", index);
+        return false;
+    }
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes, size, &w, &h, &channels)) {
+        if (err)
+            *err += fmt::format("image {}: cannot decode the image: {}\n", index,
+                                stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
+        return false;
+    }
+    if (w <= 0 || h <= 0 || static_cast<long>(w) * h > MaxImagePixels) {
+        if (err)
+            *err += fmt::format("image {}: {}x{} pixels is too large\n", index, w, h);
+        return false;
+    }
+    unsigned char* pixels = stbi_load_from_memory(bytes, size, &w, &h, &channels, 4);
+    if (!pixels) {
+        if (err)
+            *err += fmt::format("image {}: cannot decode the image: {}\n", index,
+                                stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+        return false;
+    }
+    image->width = w;
+    image->height = h;
+    image->component = 4;
+    image->bits = 8;
+    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image->image.assign(pixels,
+                        pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+// ---- The binary container's header, checked before tinygltf reads it ----------------------
+
+std::uint32_t word(std::span<const std::uint8_t> b, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+bool isBinary(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+}
+
+void checkBinaryHeader(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 20)
+        throw GltfFailure("the binary header is cut short");
+    if (word(bytes, 4) != 2)
+        throw GltfFailure(fmt::format("binary glTF version {} is not supported", word(bytes, 4)));
+    std::uint64_t total = word(bytes, 8);
+    if (total > bytes.size() || total < 20)
+        throw GltfFailure(fmt::format(
+            "the binary header gives a length of {} bytes, the file has {}", total, bytes.size()));
+    std::uint64_t jsonLength = word(bytes, 12);
+    if (word(bytes, 16) != 0x4E4F534A || jsonLength == 0 || 20 + jsonLength > total)
+        throw GltfFailure("the first chunk is not a JSON chunk that fits in the file");
+    std::uint64_t next = 20 + jsonLength;
+    if (next < total) {
+        if (next + 8 > total)
+            throw GltfFailure("the binary chunk's header is cut short");
+        std::uint64_t binLength = word(bytes, static_cast<std::size_t>(next));
+        if (next + 8 + binLength > total)
+            throw GltfFailure("the binary chunk does not fit in the file");
+    }
+}
+
+// ---- From tinygltf's model to ours ------------------------------------------------------------
+
+bool finite(const std::vector<double>& values) {
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+class Converter {
+public:
+    Converter(const tinygltf::Model& gltf, Model& model) : g_(gltf), m_(model) {}
+
+    void run() {
+        textures();
+        materials();
+        meshes();
+        nodes();
+        roots();
+    }
+
+private:
+    template <class V>
+    static const auto& item(const std::vector<V>& list, int index, const char* what) {
+        if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+            throw GltfFailure(
+                fmt::format("{} {} does not exist (the file has {})", what, index, list.size()));
+        return list[static_cast<std::size_t>(index)];
+    }
+
+    void textures() {
+        imageTextures_.resize(g_.images.size());
+        for (std::size_t i = 0; i < g_.images.size(); ++i) {
+            const tinygltf::Image& img = g_.images[i];
+            std::size_t expected =
+                img.width > 0 && img.height > 0
+                    ? static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4
+                    : 0;
+            if (expected == 0 || img.component != 4 || img.bits != 8 ||
+                img.image.size() != expected)
+                continue; // an image tinygltf could not read; reported where it is used
+            auto t = std::make_shared<Texture>(img.width, img.height);
+            t->editPixels() = img.image;
+            imageTextures_[i] = t;
+            m_.textures.push_back(t);
+        }
+    }
+
+    void materials() {
+        for (std::size_t i = 0; i < g_.materials.size(); ++i) {
+            const tinygltf::Material& gm = g_.materials[i];
+            auto mat = std::make_shared<Material>("Refit/Lit");
+            mat->setName(gm.name.empty() ? fmt::format("Material_{}", i) : gm.name);
+            const auto& factor = gm.pbrMetallicRoughness.baseColorFactor;
+            if (factor.size() != 4 || !finite(factor))
+                throw GltfFailure(fmt::format("material {}: baseColorFactor needs 4 numbers", i));
+            mat->setColor("_Color",
+                          Rgba{static_cast<float>(factor[0]), static_cast<float>(factor[1]),
+                               static_cast<float>(factor[2]), static_cast<float>(factor[3])});
+            int texIndex = gm.pbrMetallicRoughness.baseColorTexture.index;
+            if (texIndex >= 0) {
+                const tinygltf::Texture& tex = item(g_.textures, texIndex, "texture");
+                if (tex.source >= 0) {
+                    item(g_.images, tex.source, "image");
+                    if (auto t = imageTextures_[static_cast<std::size_t>(tex.source)])
+                        mat->setTexture("_MainTex", t);
+                    else
+                        warnings_.push_back(fmt::format(
+                            "material {}: image {} could not be read; the material has no texture",
+                            i, tex.source));
+                }
+            }
+            if (gm.alphaMode == "BLEND")
+                mat->setRenderQueue(3000);
+            m_.materials.push_back(mat);
+        }
+    }
+
+    std::shared_ptr<Material> defaultMaterial() {
+        if (!default_) {
+            default_ = std::make_shared<Material>("Refit/Lit");
+            default_->setName("Default");
+            default_->setColor("_Color", Rgba{1, 1, 1, 1});
+            m_.materials.push_back(default_);
+        }
+        return default_;
+    }
+
+    void meshes() {
+        for (std::size_t i = 0; i < g_.meshes.size(); ++i) {
+            try {
+                m_.meshes.push_back(mesh(g_.meshes[i]));
+            } catch (const GltfFailure& e) {
+                throw GltfFailure(fmt::format("mesh {}: {}", i, e.what()));
+            }
+        }
+    }
+
+    ModelMesh mesh(const tinygltf::Mesh& gm) {
+        ModelMesh out;
+        out.mesh = std::make_shared<Mesh>();
+        Mesh& mesh = *out.mesh;
+        mesh.name = gm.name;
+        for (std::size_t p = 0; p < gm.primitives.size(); ++p) {
+            const tinygltf::Primitive& prim = gm.primitives[p];
+            try {
+                primitive(prim, out);
+            } catch (const GltfFailure& e) {
+                throw GltfFailure(fmt::format("primitive {}: {}", p, e.what()));
+            }
+        }
+        mesh.changed();
+        return out;
+    }
+
+    void primitive(const tinygltf::Primitive& prim, ModelMesh& out) {
+        int mode = prim.mode < 0 ? TINYGLTF_MODE_TRIANGLES : prim.mode;
+        if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+            mode != TINYGLTF_MODE_TRIANGLE_FAN) {
+            warnings_.push_back(
+                fmt::format("a primitive of mode {} (points or lines) is left out", mode));
+            return;
+        }
+        auto pos = prim.attributes.find("POSITION");
+        if (pos == prim.attributes.end())
+            throw GltfFailure("no POSITION attribute");
+        std::vector<float> positions = detail::readFloats(g_, pos->second, 3, false, "POSITION");
+        std::size_t count = positions.size() / 3;
+
+        std::vector<float> normals;
+        if (auto n = prim.attributes.find("NORMAL"); n != prim.attributes.end()) {
+            normals = detail::readFloats(g_, n->second, 3, false, "NORMAL");
+            if (normals.size() != positions.size())
+                throw GltfFailure(
+                    fmt::format("NORMAL has {} elements, POSITION {}", normals.size() / 3, count));
+        }
+        std::vector<float> uvs;
+        if (auto t = prim.attributes.find("TEXCOORD_0"); t != prim.attributes.end()) {
+            uvs = detail::readFloats(g_, t->second, 2, true, "TEXCOORD_0");
+            if (uvs.size() / 2 != count)
+                throw GltfFailure(
+                    fmt::format("TEXCOORD_0 has {} elements, POSITION {}", uvs.size() / 2, count));
+        }
+
+        std::vector<std::uint32_t> indices;
+        if (prim.indices >= 0) {
+            indices = detail::readIndices(g_, prim.indices);
+        } else {
+            indices.resize(count);
+            std::iota(indices.begin(), indices.end(), 0u);
+        }
+        for (std::uint32_t index : indices)
+            if (index >= count)
+                throw GltfFailure(fmt::format("index {} is outside the {} vertices", index, count));
+        indices = triangles(std::move(indices), mode);
+
+        Mesh& mesh = *out.mesh;
+        std::size_t base = mesh.positions.size();
+        if (base + count > std::numeric_limits<std::uint32_t>::max() ||
+            mesh.indices.size() + indices.size() > std::numeric_limits<std::uint32_t>::max())
+            throw GltfFailure("the mesh is too large");
+        for (std::size_t v = 0; v < count; ++v)
+            mesh.positions.emplace_back(positions[3 * v], positions[3 * v + 1],
+                                        positions[3 * v + 2]);
+        if (normals.empty()) {
+            Mesh own;
+            own.positions.assign(mesh.positions.begin() + static_cast<long>(base),
+                                 mesh.positions.end());
+            own.indices = indices;
+            own.recalculateNormals();
+            mesh.normals.insert(mesh.normals.end(), own.normals.begin(), own.normals.end());
+        } else {
+            for (std::size_t v = 0; v < count; ++v)
+                mesh.normals.emplace_back(normals[3 * v], normals[3 * v + 1], normals[3 * v + 2]);
+        }
+        for (std::size_t v = 0; v < count; ++v)
+            mesh.uvs.push_back(uvs.empty() ? Vec2(0) : Vec2(uvs[2 * v], uvs[2 * v + 1]));
+
+        Mesh::SubMesh sub;
+        sub.firstIndex = static_cast<std::uint32_t>(mesh.indices.size());
+        sub.indexCount = static_cast<std::uint32_t>(indices.size());
+        for (std::uint32_t index : indices)
+            mesh.indices.push_back(static_cast<std::uint32_t>(base) + index);
+        mesh.subMeshes.push_back(sub);
+
+        if (prim.material < 0)
+            out.materials.push_back(defaultMaterial());
+        else
+            out.materials.push_back(item(m_.materials, prim.material, "material"));
+    }
+
+    // Strips and fans as a plain triangle list.
+    static std::vector<std::uint32_t> triangles(std::vector<std::uint32_t> in, int mode) {
+        if (mode == TINYGLTF_MODE_TRIANGLES) {
+            if (in.size() % 3 != 0)
+                throw GltfFailure(fmt::format("{} indices do not make whole triangles", in.size()));
+            return in;
+        }
+        std::vector<std::uint32_t> out;
+        for (std::size_t i = 2; i < in.size(); ++i) {
+            if (mode == TINYGLTF_MODE_TRIANGLE_FAN)
+                out.insert(out.end(), {in[0], in[i - 1], in[i]});
+            else if (i % 2 == 0)
+                out.insert(out.end(), {in[i - 2], in[i - 1], in[i]});
+            else
+                out.insert(out.end(), {in[i - 1], in[i - 2], in[i]});
+        }
+        return out;
+    }
+
+    void nodes() {
+        m_.nodes.resize(g_.nodes.size());
+        parents_.assign(g_.nodes.size(), -1);
+        for (std::size_t i = 0; i < g_.nodes.size(); ++i) {
+            try {
+                node(g_.nodes[i], static_cast<int>(i), m_.nodes[i]);
+            } catch (const GltfFailure& e) {
+                throw GltfFailure(fmt::format("node {}: {}", i, e.what()));
+            }
+        }
+    }
+
+    void node(const tinygltf::Node& gn, int index, ModelNode& n) {
+        n.name = gn.name.empty() ? fmt::format("Node_{}", index) : gn.name;
+        auto check = [](const std::vector<double>& v, std::size_t size, const char* what) {
+            if (!v.empty() && (v.size() != size || !finite(v)))
+                throw GltfFailure(fmt::format("{} needs {} numbers", what, size));
+        };
+        check(gn.translation, 3, "translation");
+        check(gn.rotation, 4, "rotation");
+        check(gn.scale, 3, "scale");
+        check(gn.matrix, 16, "matrix");
+        if (!gn.matrix.empty()) {
+            decompose(gn.matrix, n);
+        } else {
+            if (!gn.translation.empty())
+                n.translation = Vec3(gn.translation[0], gn.translation[1], gn.translation[2]);
+            if (!gn.rotation.empty()) {
+                // glTF writes x, y, z, w; glm's constructor takes w first.
+                Quat q(static_cast<float>(gn.rotation[3]), static_cast<float>(gn.rotation[0]),
+                       static_cast<float>(gn.rotation[1]), static_cast<float>(gn.rotation[2]));
+                float len = glm::length(q);
+                if (!(len > 1e-6f))
+                    throw GltfFailure("rotation is not a unit quaternion");
+                n.rotation = q / len;
+            }
+            if (!gn.scale.empty())
+                n.scale = Vec3(gn.scale[0], gn.scale[1], gn.scale[2]);
+        }
+        if (gn.mesh >= 0) {
+            item(g_.meshes, gn.mesh, "mesh");
+            n.mesh = gn.mesh;
+        }
+        for (int child : gn.children) {
+            item(g_.nodes, child, "child node");
+            if (parents_[static_cast<std::size_t>(child)] >= 0 || child == index)
+                throw GltfFailure(fmt::format("node {} is given more than one parent", child));
+            parents_[static_cast<std::size_t>(child)] = index;
+            n.children.push_back(child);
+        }
+    }
+
+    static void decompose(const std::vector<double>& values, ModelNode& n) {
+        glm::dmat4 m(1.0);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                m[c][r] = values[static_cast<std::size_t>(c * 4 + r)];
+        n.translation = Vec3(m[3]);
+        glm::dvec3 cols[3] = {glm::dvec3(m[0]), glm::dvec3(m[1]), glm::dvec3(m[2])};
+        glm::dvec3 s(glm::length(cols[0]), glm::length(cols[1]), glm::length(cols[2]));
+        if (glm::determinant(glm::dmat3(cols[0], cols[1], cols[2])) < 0) {
+            s.x = -s.x;
+            cols[0] = -cols[0];
+        }
+        n.scale = Vec3(s);
+        if (std::abs(s.x) < 1e-12 || std::abs(s.y) < 1e-12 || std::abs(s.z) < 1e-12)
+            return;
+        glm::dmat3 r(cols[0] / std::abs(s.x), cols[1] / s.y, cols[2] / s.z);
+        n.rotation = Quat(glm::normalize(glm::quat_cast(r)));
+    }
+
+    void roots() {
+        const std::vector<int>* listed = nullptr;
+        if (!g_.scenes.empty()) {
+            int chosen =
+                g_.defaultScene >= 0 && static_cast<std::size_t>(g_.defaultScene) < g_.scenes.size()
+                    ? g_.defaultScene
+                    : 0;
+            listed = &g_.scenes[static_cast<std::size_t>(chosen)].nodes;
+        }
+        if (listed) {
+            for (int r : *listed) {
+                item(g_.nodes, r, "scene node");
+                if (parents_[static_cast<std::size_t>(r)] >= 0)
+                    throw GltfFailure(fmt::format("scene node {} is the child of node {}", r,
+                                                  parents_[static_cast<std::size_t>(r)]));
+                m_.roots.push_back(r);
+            }
+        } else {
+            for (std::size_t i = 0; i < g_.nodes.size(); ++i)
+                if (parents_[i] < 0)
+                    m_.roots.push_back(static_cast<int>(i));
+        }
+        // Every node has at most one parent by now; what is left to refuse is a cycle, or a
+        // tree too deep to instantiate safely.
+        std::vector<char> seen(g_.nodes.size(), 0);
+        std::vector<std::pair<int, int>> stack;
+        for (int r : m_.roots) {
+            if (seen[static_cast<std::size_t>(r)])
+                throw GltfFailure(fmt::format("scene node {} is listed twice", r));
+            stack.emplace_back(r, 1);
+            while (!stack.empty()) {
+                auto [n, depth] = stack.back();
+                stack.pop_back();
+                if (depth > MaxNodeDepth)
+                    throw GltfFailure(
+                        fmt::format("the node tree is deeper than {} levels", MaxNodeDepth));
+                seen[static_cast<std::size_t>(n)] = 1;
+                for (int c : m_.nodes[static_cast<std::size_t>(n)].children) {
+                    if (seen[static_cast<std::size_t>(c)])
+                        throw GltfFailure(fmt::format("node {} lies on a cycle", c));
+                    stack.emplace_back(c, depth + 1);
+                }
+            }
+        }
+        // Nodes on a cycle have a parent each and are no root: they are out of every tree, so
+        // they are left alone (never instantiated).
+    }
+
+    const tinygltf::Model& g_;
+    Model& m_;
+    std::vector<std::shared_ptr<Texture>> imageTextures_;
+    std::shared_ptr<Material> default_;
+    std::vector<int> parents_;
+
+public:
+    std::vector<std::string> warnings_;
+};
+
+std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const std::string& label,
+                                   const fs::path& baseDir, const fs::path& filesRoot) {
+    if (bytes.size() > MaxFileBytes)
+        throw GltfFailure("the file is too large");
+    if (bytes.empty())
+        throw GltfFailure("the file is empty");
+    FileAccess access;
+    if (!filesRoot.empty()) {
+        std::error_code ec;
+        access.root = fs::weakly_canonical(filesRoot, ec);
+        if (ec)
+            access.root.clear();
+    }
+    tinygltf::TinyGLTF reader;
+    reader.SetFsCallbacks(tinygltf::FsCallbacks{&fileExists, &expandFilePath, &readWholeFile,
+                                                &writeWholeFile, &access});
+    reader.SetImageLoader(&decodeImage, nullptr);
+
+    tinygltf::Model gltf;
+    std::string err, warn;
+    std::string base = baseDir.empty() ? std::string() : baseDir.string();
+    bool ok;
+    if (isBinary(bytes)) {
+        checkBinaryHeader(bytes);
+        ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(),
+                                         static_cast<unsigned int>(bytes.size()), base);
+    } else {
+        ok = reader.LoadASCIIFromString(&gltf, &err, &warn,
+                                        reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<unsigned int>(bytes.size()), base);
+    }
+    auto trim = [](std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.pop_back();
+        for (auto& c : s)
+            if (c == '\n')
+                c = ';';
+        return s;
+    };
+    if (!ok)
+        throw GltfFailure(err.empty() ? std::string("tinygltf could not read the file")
+                                      : trim(err));
+    if (!warn.empty())
+        logWarning(fmt::format("GltfLoader: {}: {}", label, trim(warn)));
+
+    auto model = std::make_shared<Model>();
+    Converter converter(gltf, *model);
+    converter.run();
+    for (auto& w : converter.warnings_)
+        logWarning(fmt::format("GltfLoader: {}: {}", label, w));
+    return model;
+}
+
+} // namespace
+
+namespace GltfLoader {
+
+std::shared_ptr<Model> parse(std::span<const std::uint8_t> bytes, const std::string& label,
+                             const fs::path& baseDir, const fs::path& filesRoot) {
+    try {
+        return parseOrFail(bytes, label, baseDir, filesRoot);
+    } catch (const GltfFailure& e) {
+        throw AssetError(fmt::format("GltfLoader::parse(): {}: {}", label, e.what()));
+    } catch (const std::bad_alloc&) {
+        throw AssetError(fmt::format("GltfLoader::parse(): {}: out of memory", label));
+    } catch (const std::exception& e) {
+        // tinygltf's JSON parser may throw on its own; it is still a broken file.
+        throw AssetError(fmt::format("GltfLoader::parse(): {}: {}", label, e.what()));
+    }
+}
+
+std::shared_ptr<Model> load(const AssetStore& store, const std::string& assetPath) {
+    // A path outside the assets folder is refused here, with AssetStore's own message.
+    fs::path file = store.resolve(assetPath);
+    std::string text;
+    try {
+        text = store.readText(assetPath);
+    } catch (const AssetError&) {
+        throw AssetError(fmt::format("GltfLoader::load(): {}: cannot open the file", assetPath));
+    }
+    try {
+        auto bytes = std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        return parseOrFail(bytes, assetPath, file.parent_path(), store.root());
+    } catch (const GltfFailure& e) {
+        throw AssetError(fmt::format("GltfLoader::load(): {}: {}", assetPath, e.what()));
+    } catch (const std::bad_alloc&) {
+        throw AssetError(fmt::format("GltfLoader::load(): {}: out of memory", assetPath));
+    } catch (const std::exception& e) {
+        throw AssetError(fmt::format("GltfLoader::load(): {}: {}", assetPath, e.what()));
+    }
+}
+
+} // namespace GltfLoader
+} // namespace refit

@@ -1,0 +1,11 @@
+#include "platform/render/Light.h"
+
+namespace refit {
+
+void Light::bind(TypeBuilder<Light> &t) {
+  t.field("type", &Light::type)
+      .field("color", &Light::color)
+      .field("intensity", &Light::intensity);
+}
+
+} // namespace refit

@@ -1,0 +1,303 @@
+#include "platform/runner/ScriptRunner.h"
+
+#include "platform/ar/Tracking.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/assets/SettingsAsset.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Component.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <ostream>
+#include <set>
+
+namespace refit {
+
+using nlohmann::json;
+
+namespace {
+std::map<std::string, ScriptRunner::StepHandler>& stepRegistry() {
+    static std::map<std::string, ScriptRunner::StepHandler> r;
+    return r;
+}
+
+TrackingStatus statusFromName(const std::string& name) {
+    static const std::pair<const char*, TrackingStatus> names[] = {
+        {"no-pose", TrackingStatus::NoPose},     {"limited", TrackingStatus::Limited},
+        {"detected", TrackingStatus::Detected},  {"tracked", TrackingStatus::Tracked},
+        {"extended-tracked", TrackingStatus::ExtendedTracked}};
+    for (auto& [n, s] : names)
+        if (name == n)
+            return s;
+    throw ScriptError(fmt::format("unknown tracking status \"{}\" (no-pose, limited, detected, "
+                                  "tracked, extended-tracked)",
+                                  name));
+}
+
+float positive(const json& step, const char* key) {
+    if (!step[key].is_number() || step[key].get<double>() < 0)
+        throw ScriptError(fmt::format("\"{}\" must be a number of 0 or more", key));
+    return step[key].get<float>();
+}
+} // namespace
+
+ScriptRunner::ScriptRunner(World& world, std::ostream& out) : world_(world), out_(out) {
+    logListener_ = Log::instance().addListener([this](const LogEntry& e) {
+        emit({{"level", logLevelName(e.level)}, {"text", e.text}});
+    });
+}
+
+ScriptRunner::~ScriptRunner() { Log::instance().removeListener(logListener_); }
+
+void ScriptRunner::registerStep(const std::string& key, StepHandler handler) {
+    stepRegistry()[key] = std::move(handler);
+}
+
+void ScriptRunner::emit(json line) {
+    json ordered = json::object();
+    ordered["frame"] = world_.frameCount();
+    for (auto& [k, v] : line.items())
+        ordered[k] = v;
+    out_ << ordered.dump() << "\n";
+    out_.flush();
+}
+
+void ScriptRunner::run(const json& script) {
+    const json* steps = &script;
+    if (script.is_object()) {
+        for (auto& [k, v] : script.items())
+            if (k != "dt" && k != "steps")
+                throw ScriptError(fmt::format("/{}: unknown script key \"{}\" (dt, steps)", k, k));
+        if (script.contains("dt")) {
+            if (!script["dt"].is_number() || script["dt"].get<double>() <= 0)
+                throw ScriptError("/dt: expected a frame time in seconds above 0");
+            dt_ = script["dt"].get<float>();
+        }
+        if (!script.contains("steps"))
+            throw ScriptError("/steps: expected the list of steps");
+        steps = &script["steps"];
+    }
+    if (!steps->is_array())
+        throw ScriptError("/steps: expected a list of steps");
+    std::string prefix = script.is_object() ? "/steps/" : "/";
+    for (std::size_t i = 0; i < steps->size() && !quit_; ++i) {
+        try {
+            runStep((*steps)[i]);
+        } catch (const ScriptError& e) {
+            throw ScriptError(fmt::format("{}{}: {}", prefix, i, e.what()));
+        }
+    }
+}
+
+void ScriptRunner::advanceFrames(int frames, float dt) {
+    for (int i = 0; i < frames && !quit_; ++i) {
+        world_.step(dt);
+        if (world_.quitRequested()) {
+            quit_ = true;
+            emit({{"quit", true}});
+        }
+    }
+}
+
+SceneObject& ScriptRunner::resolveObject(const std::string& path) {
+    SceneObject* o = world_.findObject(path);
+    if (!o)
+        throw ScriptError(fmt::format("no object \"{}\" in the loaded scenes", path));
+    return *o;
+}
+
+ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
+    if (path.rfind("asset:", 0) == 0) {
+        std::string assetPath = path.substr(6);
+        try {
+            auto record = world_.assets().load<SettingsAsset>(assetPath);
+            if (!record)
+                throw ScriptError(fmt::format("\"{}\" is not a settings record", assetPath));
+            return {record.get(), path};
+        } catch (const AssetError& e) {
+            throw ScriptError(e.what());
+        }
+    }
+    auto hash = path.find('#');
+    SceneObject& o = resolveObject(path.substr(0, hash));
+    if (hash == std::string::npos)
+        return {&o, path};
+    std::string typeName = path.substr(hash + 1);
+    const TypeInfo* type = TypeRegistry::instance().find(typeName);
+    if (!type || !type->isComponent)
+        throw ScriptError(fmt::format("unknown component type \"{}\"", typeName));
+    Component* c = o.getComponent(*type);
+    if (!c)
+        throw ScriptError(fmt::format("\"{}\" has no {}", path.substr(0, hash), typeName));
+    return {c, path};
+}
+
+Value ScriptRunner::argument(const json& j) { return valueFromJson(j); }
+
+json ScriptRunner::dump(const std::string& key) {
+    // "Path#Type.field", "Path.field" or "asset:path.field"; the field is after the last dot
+    // that follows the type (object names may hold dots, field names do not).
+    std::size_t from = key.find('#');
+    if (key.rfind("asset:", 0) == 0) {
+        auto json = key.rfind(".json");
+        from = json == std::string::npos ? 0 : json + 4;
+    }
+    auto dot = key.find('.', from == std::string::npos ? key.find_last_of('/') + 1 : from);
+    if (from == std::string::npos)
+        dot = key.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 >= key.size())
+        throw ScriptError(fmt::format("dump \"{}\": expected \"Path#Type.field\" or \"Path.field\"", key));
+    Target t = resolve(key.substr(0, dot));
+    std::string field = key.substr(dot + 1);
+    const FieldInfo* f = t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
+    if (!f)
+        throw ScriptError(fmt::format("dump \"{}\": {} has no field \"{}\"", key,
+                                      t.object->typeInfo() ? t.object->typeInfo()->name : "it", field));
+    return valueToJson(f->get(*t.object));
+}
+
+void ScriptRunner::runStep(const json& step) {
+    if (!step.is_object() || step.empty())
+        throw ScriptError("expected a step object such as {\"frames\": 10}");
+    auto allow = [&](std::initializer_list<const char*> keys) {
+        for (auto& [k, v] : step.items()) {
+            bool ok = false;
+            for (auto* key : keys)
+                ok = ok || k == key;
+            if (!ok)
+                throw ScriptError(fmt::format("unexpected key \"{}\" in this step", k));
+        }
+    };
+    float dt = step.contains("dt") ? positive(step, "dt") : dt_;
+
+    if (step.contains("frames")) {
+        allow({"frames", "dt"});
+        if (!step["frames"].is_number_integer() || step["frames"].get<int>() < 0)
+            throw ScriptError("\"frames\" must be a whole number of 0 or more");
+        advanceFrames(step["frames"].get<int>(), dt);
+    } else if (step.contains("seconds")) {
+        allow({"seconds", "dt"});
+        float seconds = positive(step, "seconds");
+        if (dt <= 0)
+            throw ScriptError("\"dt\" must be above 0");
+        int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4));
+        advanceFrames(frames, dt);
+    } else if (step.contains("timeScale")) {
+        allow({"timeScale"});
+        world_.setTimeScale(positive(step, "timeScale"));
+    } else if (step.contains("call")) {
+        allow({"call", "op", "args"});
+        if (!step["call"].is_string() || !step.contains("op") || !step["op"].is_string())
+            throw ScriptError("a call needs \"call\": \"Path#Type\" and \"op\": \"Name\"");
+        Target t = resolve(step["call"].get<std::string>());
+        std::vector<Value> args;
+        if (step.contains("args")) {
+            if (!step["args"].is_array())
+                throw ScriptError("\"args\" must be a list");
+            for (auto& a : step["args"])
+                args.push_back(argument(a));
+        }
+        std::string op = step["op"].get<std::string>();
+        const TypeInfo* type = t.object->typeInfo();
+        const OperationInfo* info = type ? type->findOperation(op, args) : nullptr;
+        if (!info)
+            throw ScriptError(fmt::format("{} has no operation \"{}\" taking {} arguments",
+                                          type ? type->name : t.label, op, args.size()));
+        ResolveContext context = world_.resolveContext();
+        Value result;
+        bool ok = true;
+        try {
+            result = info->invoke(*t.object, args, &context);
+        } catch (const ConversionError& e) {
+            throw ScriptError(fmt::format("{}: {}", op, e.what()));
+        } catch (...) {
+            // The engine's error boundary, as for any other caller.
+            reportError((type ? type->name : t.label) + "." + op, std::current_exception());
+            ok = false;
+        }
+        if (ok && !result.isNone())
+            emit({{"call", t.label + "." + op}, {"result", valueToJson(result)}});
+    } else if (step.contains("set")) {
+        allow({"set", "field", "value"});
+        if (!step["set"].is_string() || !step.contains("field") || !step["field"].is_string() ||
+            !step.contains("value"))
+            throw ScriptError("a set needs \"set\": \"Path#Type\", \"field\" and \"value\"");
+        Target t = resolve(step["set"].get<std::string>());
+        std::string field = step["field"].get<std::string>();
+        const FieldInfo* f = t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
+        if (!f || !f->set)
+            throw ScriptError(fmt::format("{} has no settable field \"{}\"", t.label, field));
+        ResolveContext context = world_.resolveContext();
+        try {
+            f->set(*t.object, argument(step["value"]), &context);
+        } catch (const ConversionError& e) {
+            throw ScriptError(fmt::format("{}: {}", field, e.what()));
+        }
+    } else if (step.contains("target")) {
+        allow({"target", "status"});
+        if (!step["target"].is_string() || !step.contains("status") || !step["status"].is_string())
+            throw ScriptError("a tracking step needs \"target\": \"Path\" and \"status\"");
+        SceneObject& o = resolveObject(step["target"].get<std::string>());
+        auto* target = o.getComponent<TrackedTarget>();
+        if (!target)
+            throw ScriptError(fmt::format("\"{}\" has no TrackedTarget", step["target"].get<std::string>()));
+        target->setStatus(statusFromName(step["status"].get<std::string>()));
+    } else if (step.contains("pause")) {
+        allow({"pause"});
+        if (!step["pause"].is_boolean())
+            throw ScriptError("\"pause\" must be true or false");
+        world_.setPaused(step["pause"].get<bool>());
+    } else if (step.contains("arRestart")) {
+        allow({"arRestart"});
+        ArSession::of(world_).restart();
+    } else if (step.contains("focusModes")) {
+        allow({"focusModes"});
+        std::set<FocusMode> modes;
+        for (auto& m : step["focusModes"]) {
+            if (!m.is_number_integer() || m.get<int>() < 0 || m.get<int>() > 4)
+                throw ScriptError("\"focusModes\" lists focus modes 0..4");
+            modes.insert(static_cast<FocusMode>(m.get<int>()));
+        }
+        ArSession::of(world_).cameraDevice().setSupportedModes(modes);
+    } else if (step.contains("dump")) {
+        allow({"dump"});
+        json keys = step["dump"].is_string() ? json::array({step["dump"]}) : step["dump"];
+        if (!keys.is_array())
+            throw ScriptError("\"dump\" lists \"Path#Type.field\" keys");
+        json values = json::object();
+        for (auto& k : keys) {
+            if (!k.is_string())
+                throw ScriptError("\"dump\" lists \"Path#Type.field\" keys");
+            values[k.get<std::string>()] = dump(k.get<std::string>());
+        }
+        emit({{"dump", values}});
+    } else if (step.contains("note")) {
+        allow({"note"});
+        emit({{"note", step["note"]}});
+    } else {
+        auto& registry = stepRegistry();
+        for (auto& [key, v] : step.items()) {
+            auto it = registry.find(key);
+            if (it != registry.end()) {
+                it->second(*this, step);
+                return;
+            }
+        }
+        throw ScriptError(fmt::format("unknown step \"{}\"", step.begin().key()));
+    }
+}
+
+std::string compareLines(const std::vector<std::string>& actual,
+                         const std::vector<std::string>& expected) {
+    std::size_t n = std::max(actual.size(), expected.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string a = i < actual.size() ? actual[i] : "(no line)";
+        const std::string e = i < expected.size() ? expected[i] : "(no line)";
+        if (a != e)
+            return fmt::format("line {}:\n  expected: {}\n  actual:   {}", i + 1, e, a);
+    }
+    return {};
+}
+
+} // namespace refit

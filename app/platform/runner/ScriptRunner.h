@@ -1,0 +1,73 @@
+#pragma once
+// The scripted runner: plays a scene or a project headless under a script of steps and prints
+// JSON lines, one per log entry ({"frame", "level", "text"}) and one per dump or call result.
+// Modules add their own steps (input, AR, screen...) with registerStep. See docs/runner.md.
+
+#include "platform/scene/World.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace refit {
+
+// A step that cannot be carried out: a broken script, a path that names nothing.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ScriptRunner {
+public:
+    // A step handler gets the runner and the step's JSON object; it throws ScriptError.
+    using StepHandler = std::function<void(ScriptRunner&, const nlohmann::json& step)>;
+
+    // out receives the JSON lines.
+    ScriptRunner(World& world, std::ostream& out);
+    ~ScriptRunner();
+
+    // Registers a step by its key ("press", "touches", ...), process-wide.
+    static void registerStep(const std::string& key, StepHandler handler);
+
+    // Runs a whole script: {"dt": 0.0166, "steps": [...]} or a bare list of steps. Throws
+    // ScriptError naming the step ("/steps/3: ...") on the first broken step.
+    void run(const nlohmann::json& script);
+    void runStep(const nlohmann::json& step);
+
+    World& world() { return world_; }
+    float frameDelta() const { return dt_; }
+    // Prints one JSON line stamped with the current frame.
+    void emit(nlohmann::json line);
+
+    // Resolves "Path/To/Object", "Path#Type" or "asset:records/x.json" to a reflected target.
+    struct Target {
+        Reflected* object = nullptr;
+        std::string label;
+    };
+    Target resolve(const std::string& path);
+    SceneObject& resolveObject(const std::string& path);
+    // Values for operations and fields: JSON as is, with strings resolved where a reference is
+    // expected.
+    Value argument(const nlohmann::json& json);
+
+private:
+    void advanceFrames(int frames, float dt);
+    nlohmann::json dump(const std::string& key);
+
+    World& world_;
+    std::ostream& out_;
+    float dt_ = 1.0f / 60.0f;
+    int logListener_ = 0;
+    bool quit_ = false;
+};
+
+// Compares output lines with an expected file; returns the first difference ("" when equal).
+std::string compareLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
+
+} // namespace refit

@@ -1,0 +1,77 @@
+#include "refit/Project.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/SceneFile.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace refit::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string defaultAssets() {
+    if (const char* env = std::getenv("REFIT_ASSETS_DIR"); env && *env)
+        return env;
+    if (fs::is_directory("assets"))
+        return "assets";
+    return REFIT_ASSETS_DIR;
+}
+
+// The nearest folder at or above p that holds a project.json.
+fs::path projectRootAbove(fs::path p) {
+    for (p = fs::absolute(p); !p.empty(); p = p.parent_path()) {
+        if (fs::is_regular_file(p / "project.json"))
+            return p;
+        if (p == p.parent_path())
+            break;
+    }
+    return {};
+}
+} // namespace
+
+Target findTarget(const std::string& target, const std::string& assetsOption) {
+    fs::path t = target.empty() ? fs::path(assetsOption.empty() ? defaultAssets() : assetsOption)
+                                : fs::path(target);
+    if (fs::is_directory(t)) {
+        if (!fs::is_regular_file(t / "project.json"))
+            throw std::runtime_error(fmt::format("{}: no project.json in this folder", t.string()));
+        return {t.string(), {}};
+    }
+    if (t.filename() == "project.json" && fs::is_regular_file(t))
+        return {t.parent_path().empty() ? "." : t.parent_path().string(), {}};
+    if (fs::is_regular_file(t)) {
+        fs::path root = assetsOption.empty() ? projectRootAbove(t.parent_path()) : fs::path(assetsOption);
+        if (root.empty())
+            root = defaultAssets();
+        fs::path rel = fs::relative(fs::absolute(t), fs::absolute(root));
+        if (rel.empty() || *rel.begin() == "..")
+            throw std::runtime_error(fmt::format("{}: the scene is not inside the assets folder {}",
+                                                 t.string(), root.string()));
+        return {root.string(), rel.generic_string()};
+    }
+    // An asset path inside the assets folder.
+    fs::path root = assetsOption.empty() ? defaultAssets() : assetsOption;
+    AssetStore store(root);
+    if (!store.exists(target))
+        throw std::runtime_error(fmt::format("{}: no such scene, project or folder", target));
+    return {root.string(), target};
+}
+
+std::unique_ptr<World> openWorld(const Target& target) {
+    auto world = std::make_unique<World>(target.assetsRoot);
+    if (world->assets().exists("project.json"))
+        world->setProject(SceneFile::loadProject(world->assets()));
+    if (!target.scene.empty())
+        world->loadScene(target.scene);
+    else if (!world->project().scenes.empty())
+        world->loadScene(0);
+    else
+        throw std::runtime_error(fmt::format("{}: the project lists no scene", target.assetsRoot));
+    return world;
+}
+
+} // namespace refit::host
