@@ -44,7 +44,10 @@ float positive(const json& step, const char* key) {
 
 ScriptRunner::ScriptRunner(World& world, std::ostream& out) : world_(world), out_(out) {
     logListener_ = Log::instance().addListener([this](const LogEntry& e) {
-        emit({{"level", logLevelName(e.level)}, {"text", e.text}});
+        nlohmann::ordered_json line = nlohmann::ordered_json::object();
+        line["level"] = logLevelName(e.level);
+        line["text"] = e.text;
+        emit(std::move(line));
     });
 }
 
@@ -54,8 +57,9 @@ void ScriptRunner::registerStep(const std::string& key, StepHandler handler) {
     stepRegistry()[key] = std::move(handler);
 }
 
-void ScriptRunner::emit(json line) {
-    json ordered = json::object();
+void ScriptRunner::emit(nlohmann::ordered_json line) {
+    // The frame first, then the line's own keys in the order they were given.
+    nlohmann::ordered_json ordered = nlohmann::ordered_json::object();
     ordered["frame"] = world_.frameCount();
     for (auto& [k, v] : line.items())
         ordered[k] = v;
@@ -217,7 +221,8 @@ void ScriptRunner::runStep(const json& step) {
             ok = false;
         }
         if (ok && !result.isNone())
-            emit({{"call", t.label + "." + op}, {"result", valueToJson(result)}});
+            emit({{"call", t.label + "." + op},
+                  {"result", nlohmann::ordered_json::parse(valueToJson(result).dump())}});
     } else if (step.contains("set")) {
         allow({"set", "field", "value"});
         if (!step["set"].is_string() || !step.contains("field") || !step["field"].is_string() ||
@@ -265,16 +270,17 @@ void ScriptRunner::runStep(const json& step) {
         json keys = step["dump"].is_string() ? json::array({step["dump"]}) : step["dump"];
         if (!keys.is_array())
             throw ScriptError("\"dump\" lists \"Path#Type.field\" keys");
-        json values = json::object();
+        nlohmann::ordered_json values = nlohmann::ordered_json::object();
         for (auto& k : keys) {
             if (!k.is_string())
                 throw ScriptError("\"dump\" lists \"Path#Type.field\" keys");
-            values[k.get<std::string>()] = dump(k.get<std::string>());
+            values[k.get<std::string>()] =
+                nlohmann::ordered_json::parse(dump(k.get<std::string>()).dump());
         }
         emit({{"dump", values}});
     } else if (step.contains("note")) {
         allow({"note"});
-        emit({{"note", step["note"]}});
+        emit({{"note", nlohmann::ordered_json::parse(step["note"].dump())}});
     } else {
         auto& registry = stepRegistry();
         for (auto& [key, v] : step.items()) {

@@ -43,7 +43,7 @@ public:
     World& world() { return world_; }
     float frameDelta() const { return dt_; }
     // Prints one JSON line stamped with the current frame.
-    void emit(nlohmann::json line);
+    void emit(nlohmann::ordered_json line);
 
     // Resolves "Path/To/Object", "Path#Type" or "asset:records/x.json" to a reflected target.
     struct Target {

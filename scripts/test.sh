@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds refit and runs every test: first in the normal build, then again under the address and
+# undefined-behaviour sanitizers. Installs what the build needs first (see setup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+JOBS="${JOBS:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$JOBS}"
+
+BUILD_DIR=build scripts/setup.sh
+ctest --test-dir build --output-on-failure -j "$JOBS"
+
+if [ "${REFIT_SKIP_SANITIZERS:-0}" != "1" ]; then
+    BUILD_DIR=build-sanitize CMAKE_ARGS="-DREFIT_SANITIZE=ON -DREFIT_BENCH=OFF" scripts/setup.sh
+    # Mesa's software rasterizer keeps a few allocations until exit; only those are suppressed.
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+fi
