@@ -144,8 +144,10 @@ void SceneObject::setLocalScale(const Vec3& s) {
 
 const Mat4& SceneObject::localToWorld() const {
     if (transformDirty_) {
-        Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                     glm::scale(Mat4(1), localScale_);
+        // Translation × rotation × scale, composed directly (three 4×4 products cost more).
+        glm::mat3 r = glm::mat3_cast(localRotation_);
+        Mat4 local(Vec4(r[0] * localScale_.x, 0), Vec4(r[1] * localScale_.y, 0),
+                   Vec4(r[2] * localScale_.z, 0), Vec4(localPosition_, 1));
         localToWorld_ = parent_ ? parent_->localToWorld() * local : local;
         transformDirty_ = false;
     }
