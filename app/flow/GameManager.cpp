@@ -64,11 +64,14 @@ void GameManager::FadeAndLoadScene(int _index) {
         startRoutine(FadeAndLoadRoutine(_index, 1), "FadeAndLoadRoutine");
 }
 
-void GameManager::QuitGame() { world().requestQuit(); }
+void GameManager::QuitGame() {
+    world().requestQuit();
+}
 
 Routine GameManager::FadeAndLoadRoutine(int _index, float _aValue) {
     co_await FadeRoutine(_aValue);
-    std::shared_ptr<SceneLoadOperation> operation = world().loadSceneAsync(_index, LoadMode::Single);
+    std::shared_ptr<SceneLoadOperation> operation =
+        world().loadSceneAsync(_index, LoadMode::Single);
     for (;;) {
         if (!operation)
             throwNullReference("reference to the scene load operation");

@@ -33,7 +33,9 @@ public:
     }
     static inline float sink = 0;
 };
-void Mover::bind(TypeBuilder<Mover>& t) { t.field("speed", &Mover::speed); }
+void Mover::bind(TypeBuilder<Mover>& t) {
+    t.field("speed", &Mover::speed);
+}
 
 class Waiter : public Component {
     REFIT_TYPE(Waiter, Component)
@@ -72,7 +74,11 @@ void FrameLoopMovers(benchmark::State& state) {
         world.step(1.0f / 60);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(FrameLoopMovers)->Name("FrameLoop/Movers")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameLoopMovers)
+    ->Name("FrameLoop/Movers")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 void RoutineWake(benchmark::State& state) {
     setUp();

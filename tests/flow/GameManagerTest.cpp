@@ -17,9 +17,10 @@ namespace {
 // A scene with a manager, its overlay below it and three canvases.
 std::string managerScene(const std::string& managerFields, const std::string& name = "Manager",
                          bool withOverlay = true) {
-    std::string overlay = withOverlay
-                              ? R"(, "children": [{"name": "Overlay", "components": [{"type": "Image", "color": [0, 0, 0, 0]}]}])"
-                              : "";
+    std::string overlay =
+        withOverlay
+            ? R"(, "children": [{"name": "Overlay", "components": [{"type": "Image", "color": [0, 0, 0, 0]}]}])"
+            : "";
     return fmt::format(R"({{"objects": [
         {{"name": "{}", "components": [{{"type": "GameManager",
             "listOfAllCanvas": ["C0", "C1", "C2"] {}}}] {}}},
@@ -87,8 +88,8 @@ TEST_F(GameManagerTest, FadeEdgeCases) {
         float alphaAfter;
     };
     const Case cases[] = {
-        {R"("fadeDuration": 0)", 1, 2, false, 1.0f}, // the start alpha once, then it ends
-        {R"("fadeDuration": 1)", 0, 20, true, 1.0f}, // time scale 0: no progress
+        {R"("fadeDuration": 0)", 1, 2, false, 1.0f},        // the start alpha once, then it ends
+        {R"("fadeDuration": 1)", 0, 20, true, 1.0f},        // time scale 0: no progress
         {R"("fadeOnLoadScene": false)", 1, 3, false, 0.0f}, // the authored alpha stays
     };
     for (auto& c : cases) {
@@ -182,7 +183,7 @@ TEST_F(GameManagerTest, AnIndexThatCannotLoadLeavesTheOverlayNearlyOpaqueAndAcce
 }
 
 TEST_F(GameManagerTest, ASecondManagerGivesWayToTheOneInCharge) {
-    World& w = open({managerScene(R"("onlyOneInstance": true, "fadeOnLoadScene": false)") });
+    World& w = open({managerScene(R"("onlyOneInstance": true, "fadeOnLoadScene": false)")});
     w.step(0.1f);
     Scene& extra = w.createScene("Extra");
     SceneObject& second = extra.createObject("Second");
@@ -196,8 +197,9 @@ TEST_F(GameManagerTest, ASecondManagerGivesWayToTheOneInCharge) {
 }
 
 TEST_F(GameManagerTest, PersistentManagerSetsUpEveryLaterSceneButNotItsFirst) {
-    World& w = open({managerScene(R"("dontDestroyOnLoad": true, "onlyOneInstance": true)"),
-                     managerScene(R"("dontDestroyOnLoad": true, "onlyOneInstance": true)", "Other")});
+    World& w =
+        open({managerScene(R"("dontDestroyOnLoad": true, "onlyOneInstance": true)"),
+              managerScene(R"("dontDestroyOnLoad": true, "onlyOneInstance": true)", "Other")});
     w.step(0.1f);
     EXPECT_FLOAT_EQ(overlayAlpha(), 0.0f) << "no set-up in the scene it starts in";
     EXPECT_EQ(canvases(), (std::vector<bool>{true, true, true}));

@@ -26,12 +26,10 @@ protected:
         canvas = &createObject("Panel", target).addComponent<Canvas>();
         relay = &target->addComponent<TrackableEvent>();
         relay->firstTrack.addListener([this] { events.push_back("first"); });
-        relay->onTrackingFound.addListener([this] {
-            events.push_back(renderer->enabled() ? "found(shown)" : "found(hidden)");
-        });
-        relay->onTrackingLost.addListener([this] {
-            events.push_back(renderer->enabled() ? "lost(shown)" : "lost(hidden)");
-        });
+        relay->onTrackingFound.addListener(
+            [this] { events.push_back(renderer->enabled() ? "found(shown)" : "found(hidden)"); });
+        relay->onTrackingLost.addListener(
+            [this] { events.push_back(renderer->enabled() ? "lost(shown)" : "lost(hidden)"); });
     }
     SceneObject* target;
     TrackedTarget* tracked;

@@ -31,10 +31,9 @@ TEST_F(LifecycleTest, SceneCreationRunsCreateEnableThenLoadedThenFirstFrame) {
     EXPECT_TRUE(journal().empty()) << "a staged scene gets no hooks";
     world->addScene(std::move(staged));
     step();
-    std::vector<std::string> expected = {"A.onCreate",     "A.onEnabled", "B.onCreate",
-                                         "D.onCreate",     "D.onEnabled", "sceneLoaded",
-                                         "A.onFirstFrame", "D.onFirstFrame", "A.onFrame",
-                                         "D.onFrame"};
+    std::vector<std::string> expected = {
+        "A.onCreate",  "A.onEnabled",    "B.onCreate",     "D.onCreate", "D.onEnabled",
+        "sceneLoaded", "A.onFirstFrame", "D.onFirstFrame", "A.onFrame",  "D.onFrame"};
     EXPECT_EQ(journal(), expected);
 }
 

@@ -85,7 +85,9 @@ inline void Faulty::bind(TypeBuilder<Faulty>&) {}
 class Dependent : public Component {
     REFIT_TYPE(Dependent, Component)
 };
-inline void Dependent::bind(TypeBuilder<Dependent>& t) { t.requiresComponent<Recorder>(); }
+inline void Dependent::bind(TypeBuilder<Dependent>& t) {
+    t.requiresComponent<Recorder>();
+}
 
 inline void registerTestTypes() {
     auto& r = TypeRegistry::instance();

@@ -69,7 +69,8 @@ TEST_F(RoutineTest, NestedRoutineIsAwaitedAndTheParentGoesOnInTheSameFrame) {
     EXPECT_EQ(out, (std::vector<std::string>{"outer start", "inner start"}));
     step(0.1f);
     step(0.1f);
-    EXPECT_EQ(out, (std::vector<std::string>{"outer start", "inner start", "inner end", "outer end"}));
+    EXPECT_EQ(out,
+              (std::vector<std::string>{"outer start", "inner start", "inner end", "outer end"}));
 }
 
 Routine forever(int* count) {

@@ -81,7 +81,7 @@ TEST_F(SceneFileTest, ReferencesResolveToObjectsComponentsIdsAndLists) {
         {"name": "User", "layer": "UI", "rotation": [0, 90, 0], "components": [{"type": "Recorder",
             "target": "@root/Leaf", "peer": "Other", "targets": ["Root", "Root/Leaf", null]}]},
         {"name": "Other", "components": [{"type": "Recorder", "label": "other"}]}]})",
-                                                 "x.json"));
+                                                "x.json"));
     auto* user = s.find("User")->getComponent<Recorder>();
     EXPECT_EQ(user->target.get(), s.find("Root/Leaf"));
     EXPECT_EQ(user->peer->label, "other");

@@ -25,8 +25,10 @@ protected:
         journal().clear();
         dir = fs::temp_directory_path() / ("refit-load-" + std::to_string(::getpid()));
         fs::create_directories(dir / "scenes");
-        write("scenes/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})");
-        write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "Recorder"}]}]})");
+        write("scenes/a.json",
+              R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})");
+        write("scenes/b.json",
+              R"({"objects": [{"name": "B", "components": [{"type": "Recorder"}]}]})");
         world = std::make_unique<World>(dir.string());
         Project p;
         p.scenes = {"scenes/a.json", "scenes/b.json"};

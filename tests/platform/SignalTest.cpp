@@ -25,7 +25,7 @@ TEST_F(SignalTest, AuthoredListenersRunFirstAndSurviveRemovingCodeListeners) {
                       {"target": "Sink#Recorder", "op": "Take", "arg": 7}],
             "firedInt": [{"target": "Sink#Recorder", "op": "Take"}]}]},
         {"name": "Sink", "components": [{"type": "Recorder"}]}]})",
-                                               "signals.json"));
+                                     "signals.json"));
     auto* source = world->findObject("Source")->getComponent<Recorder>();
     auto* sink = world->findObject("Sink")->getComponent<Recorder>();
     journal().clear();

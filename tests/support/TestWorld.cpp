@@ -18,6 +18,8 @@ WorldTest::~WorldTest() {
     Log::instance().clear();
 }
 
-std::string assetsDir() { return REFIT_ASSETS_DIR; }
+std::string assetsDir() {
+    return REFIT_ASSETS_DIR;
+}
 
 } // namespace refit::test

@@ -44,7 +44,8 @@ Target findTarget(const std::string& target, const std::string& assetsOption) {
     if (t.filename() == "project.json" && fs::is_regular_file(t))
         return {t.parent_path().empty() ? "." : t.parent_path().string(), {}};
     if (fs::is_regular_file(t)) {
-        fs::path root = assetsOption.empty() ? projectRootAbove(t.parent_path()) : fs::path(assetsOption);
+        fs::path root =
+            assetsOption.empty() ? projectRootAbove(t.parent_path()) : fs::path(assetsOption);
         if (root.empty())
             root = defaultAssets();
         fs::path rel = fs::relative(fs::absolute(t), fs::absolute(root));

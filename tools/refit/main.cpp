@@ -81,7 +81,8 @@ int play(const std::string& target, const std::string& assets, const std::string
     {
         std::ifstream in(expectPath);
         if (!in) {
-            std::cerr << fmt::format("refit play: {}: cannot open the expected output\n", expectPath);
+            std::cerr << fmt::format("refit play: {}: cannot open the expected output\n",
+                                     expectPath);
             return 2;
         }
         for (std::string line; std::getline(in, line);)
@@ -125,10 +126,12 @@ int main(int argc, char** argv) {
     auto* playCmd = app.add_subcommand("play", "Play a scene or project headless under a script");
     std::string playTarget, scriptPath, expectPath;
     bool writeExpect = false;
-    playCmd->add_option("target", playTarget, "Scene file, project file or project folder")->required();
+    playCmd->add_option("target", playTarget, "Scene file, project file or project folder")
+        ->required();
     playCmd->add_option("--script", scriptPath, "The script of steps (JSON)")->required();
     playCmd->add_option("--expect", expectPath, "Compare the output with this file");
-    playCmd->add_flag("--write-expect", writeExpect, "Write the output to the --expect file instead");
+    playCmd->add_flag("--write-expect", writeExpect,
+                      "Write the output to the --expect file instead");
 
     auto* runCmd = app.add_subcommand("run", "Play the exhibit from the project's first scene");
     std::string runTarget;

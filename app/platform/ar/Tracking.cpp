@@ -8,11 +8,16 @@ namespace refit {
 
 const char* trackingStatusName(TrackingStatus status) {
     switch (status) {
-    case TrackingStatus::NoPose: return "no-pose";
-    case TrackingStatus::Limited: return "limited";
-    case TrackingStatus::Detected: return "detected";
-    case TrackingStatus::Tracked: return "tracked";
-    case TrackingStatus::ExtendedTracked: return "extended-tracked";
+    case TrackingStatus::NoPose:
+        return "no-pose";
+    case TrackingStatus::Limited:
+        return "limited";
+    case TrackingStatus::Detected:
+        return "detected";
+    case TrackingStatus::Tracked:
+        return "tracked";
+    case TrackingStatus::ExtendedTracked:
+        return "extended-tracked";
     }
     return "no-pose";
 }
@@ -60,8 +65,8 @@ void TargetEventHandler::onDestroyed() {
 
 void TargetEventHandler::onStatusChanged(TrackingStatus, TrackingStatus status) {
     // The error boundary sits here: the status source calls from outside any component.
-    std::string operation = typeName() + (status >= TrackingStatus::Detected ? ".trackingFound"
-                                                                             : ".trackingLost");
+    std::string operation =
+        typeName() + (status >= TrackingStatus::Detected ? ".trackingFound" : ".trackingLost");
     try {
         if (status == TrackingStatus::Detected || status == TrackingStatus::Tracked ||
             status == TrackingStatus::ExtendedTracked)
@@ -82,9 +87,13 @@ void TargetEventHandler::setSubtreeVisible(bool visible) {
         c->setEnabled(visible);
 }
 
-void TargetEventHandler::trackingFound() { setSubtreeVisible(true); }
+void TargetEventHandler::trackingFound() {
+    setSubtreeVisible(true);
+}
 
-void TargetEventHandler::trackingLost() { setSubtreeVisible(false); }
+void TargetEventHandler::trackingLost() {
+    setSubtreeVisible(false);
+}
 
 bool CameraDevice::setFocusMode(FocusMode mode) {
     if (!supported_.count(mode))

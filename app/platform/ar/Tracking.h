@@ -13,7 +13,13 @@
 
 namespace refit {
 
-enum class TrackingStatus { NoPose = 0, Limited = 1, Detected = 2, Tracked = 3, ExtendedTracked = 4 };
+enum class TrackingStatus {
+    NoPose = 0,
+    Limited = 1,
+    Detected = 2,
+    Tracked = 3,
+    ExtendedTracked = 4
+};
 const char* trackingStatusName(TrackingStatus status);
 
 class TargetEventHandler;

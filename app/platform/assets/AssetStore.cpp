@@ -35,17 +35,17 @@ std::shared_ptr<Asset> loadSettings(AssetStore& store, const std::string& path,
         throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected the record's type name",
-                                     path));
+        throw AssetError(
+            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
     const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
     if (!type || !type->create || !type->isA(wanted))
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"", path,
-                                     wanted.name, j["type"].get<std::string>()));
+        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
+                                     path, wanted.name, j["type"].get<std::string>()));
     std::unique_ptr<Reflected> made = type->create();
     auto* record = dynamic_cast<SettingsAsset*>(made.get());
     if (!record)
-        throw AssetError(fmt::format("AssetStore::load(): {}: {} is not a settings record", path,
-                                     type->name));
+        throw AssetError(
+            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
     made.release();
     std::shared_ptr<SettingsAsset> shared(record);
     shared->setTypeInfo(type);
@@ -68,8 +68,8 @@ fs::path AssetStore::resolve(std::string_view assetPath) const {
                                      assetPath));
     fs::path normal = p.lexically_normal();
     if (normal.empty() || *normal.begin() == ".." || normal == ".")
-        throw AssetError(
-            fmt::format("AssetStore::resolve(): \"{}\": the path leaves the assets folder", assetPath));
+        throw AssetError(fmt::format(
+            "AssetStore::resolve(): \"{}\": the path leaves the assets folder", assetPath));
     fs::path full = root_ / normal;
     // A link inside assets/ must not lead outside it either.
     std::error_code ec;
@@ -96,7 +96,8 @@ std::string AssetStore::readText(std::string_view assetPath) const {
     fs::path file = resolve(assetPath);
     std::ifstream in(file, std::ios::binary);
     if (!in || fs::is_directory(file))
-        throw AssetError(fmt::format("AssetStore::readText(): {}: cannot open the file", assetPath));
+        throw AssetError(
+            fmt::format("AssetStore::readText(): {}: cannot open the file", assetPath));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -114,12 +115,14 @@ std::shared_ptr<Asset> AssetStore::load(std::string_view assetPath, std::type_in
     auto& l = loaders();
     if (auto it = l.find(type); it != l.end()) {
         asset = it->second(*this, key);
-    } else if (type == std::type_index(typeid(TextResource)) || type == std::type_index(typeid(Asset))) {
+    } else if (type == std::type_index(typeid(TextResource)) ||
+               type == std::type_index(typeid(Asset))) {
         asset = loadText(*this, key);
     } else if (const TypeInfo* t = TypeRegistry::instance().find(type)) {
         asset = loadSettings(*this, key, *t);
     } else {
-        throw AssetError(fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
+        throw AssetError(
+            fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
     }
     asset->setAssetPath(key);
     cache_.emplace(key, asset);

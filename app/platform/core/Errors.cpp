@@ -8,11 +8,16 @@ namespace refit {
 
 const char* errorKindName(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::NullReference: return "NullReferenceError";
-    case ErrorKind::IndexOutOfRange: return "IndexOutOfRangeError";
-    case ErrorKind::MissingComponent: return "MissingComponentError";
-    case ErrorKind::InvalidArgument: return "InvalidArgumentError";
-    case ErrorKind::InvalidOperation: return "InvalidOperationError";
+    case ErrorKind::NullReference:
+        return "NullReferenceError";
+    case ErrorKind::IndexOutOfRange:
+        return "IndexOutOfRangeError";
+    case ErrorKind::MissingComponent:
+        return "MissingComponentError";
+    case ErrorKind::InvalidArgument:
+        return "InvalidArgumentError";
+    case ErrorKind::InvalidOperation:
+        return "InvalidOperationError";
     }
     return "EngineError";
 }

@@ -8,9 +8,12 @@ namespace refit {
 
 const char* logLevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "info";
 }
@@ -26,9 +29,15 @@ void Log::write(LogLevel level, std::string_view text) {
     entries_.push_back({frame_, level, std::string(text)});
     if (echo_) {
         switch (level) {
-        case LogLevel::Info: spdlog::info("{}", text); break;
-        case LogLevel::Warning: spdlog::warn("{}", text); break;
-        case LogLevel::Error: spdlog::error("{}", text); break;
+        case LogLevel::Info:
+            spdlog::info("{}", text);
+            break;
+        case LogLevel::Warning:
+            spdlog::warn("{}", text);
+            break;
+        case LogLevel::Error:
+            spdlog::error("{}", text);
+            break;
         }
     }
     // Copy: a listener may add or remove listeners.
@@ -66,8 +75,14 @@ void Log::removeListener(int id) {
     std::erase_if(listeners_, [id](auto& l) { return l.first == id; });
 }
 
-void logInfo(std::string_view text) { Log::instance().write(LogLevel::Info, text); }
-void logWarning(std::string_view text) { Log::instance().write(LogLevel::Warning, text); }
-void logError(std::string_view text) { Log::instance().write(LogLevel::Error, text); }
+void logInfo(std::string_view text) {
+    Log::instance().write(LogLevel::Info, text);
+}
+void logWarning(std::string_view text) {
+    Log::instance().write(LogLevel::Warning, text);
+}
+void logError(std::string_view text) {
+    Log::instance().write(LogLevel::Error, text);
+}
 
 } // namespace refit

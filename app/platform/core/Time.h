@@ -7,9 +7,9 @@
 namespace refit {
 
 struct Time {
-    double time = 0;        // scaled seconds since start
-    double realTime = 0;    // real seconds since start, unaffected by the time scale
-    float deltaTime = 0;    // scaled delta of this frame (timeScale × min(real delta, cap))
+    double time = 0;     // scaled seconds since start
+    double realTime = 0; // real seconds since start, unaffected by the time scale
+    float deltaTime = 0; // scaled delta of this frame (timeScale × min(real delta, cap))
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;

@@ -26,7 +26,9 @@ struct Aabb {
     Vec3 extents{0};
     Vec3 min() const { return center - extents; }
     Vec3 max() const { return center + extents; }
-    static Aabb fromMinMax(const Vec3& lo, const Vec3& hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
+    static Aabb fromMinMax(const Vec3& lo, const Vec3& hi) {
+        return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
     // The box around this one transformed by m.
     Aabb transformed(const Mat4& m) const;
     void encapsulate(const Aabb& other);

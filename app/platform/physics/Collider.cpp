@@ -2,7 +2,9 @@
 
 namespace refit {
 
-void Collider::bind(TypeBuilder<Collider>& t) { t.field("isTrigger", &Collider::isTrigger); }
+void Collider::bind(TypeBuilder<Collider>& t) {
+    t.field("isTrigger", &Collider::isTrigger);
+}
 
 void BoxCollider::bind(TypeBuilder<BoxCollider>& t) {
     t.field("center", &BoxCollider::center).field("size", &BoxCollider::size);

@@ -17,17 +17,23 @@ bool Material::hasProperty(std::string_view name) const {
            textures_.count(name);
 }
 
-Rgba Material::color(std::string_view name) const { return lookup(colors_, name, Rgba{1, 1, 1, 1}); }
+Rgba Material::color(std::string_view name) const {
+    return lookup(colors_, name, Rgba{1, 1, 1, 1});
+}
 void Material::setColor(std::string_view name, const Rgba& c) {
     colors_[std::string(name)] = c;
     ++version_;
 }
-float Material::getFloat(std::string_view name) const { return lookup(floats_, name, 0.0f); }
+float Material::getFloat(std::string_view name) const {
+    return lookup(floats_, name, 0.0f);
+}
 void Material::setFloat(std::string_view name, float v) {
     floats_[std::string(name)] = v;
     ++version_;
 }
-Vec4 Material::vector(std::string_view name) const { return lookup(vectors_, name, Vec4(0)); }
+Vec4 Material::vector(std::string_view name) const {
+    return lookup(vectors_, name, Vec4(0));
+}
 void Material::setVector(std::string_view name, const Vec4& v) {
     vectors_[std::string(name)] = v;
     ++version_;

@@ -7,7 +7,9 @@ void Renderer::bind(TypeBuilder<Renderer>& t) {
         .field("castShadows", &Renderer::castShadows);
 }
 
-void MeshFilter::bind(TypeBuilder<MeshFilter>& t) { t.field("mesh", &MeshFilter::mesh); }
+void MeshFilter::bind(TypeBuilder<MeshFilter>& t) {
+    t.field("mesh", &MeshFilter::mesh);
+}
 
 void MeshRenderer::bind(TypeBuilder<MeshRenderer>&) {}
 
@@ -41,7 +43,9 @@ Material& Renderer::material() {
     return *list[0];
 }
 
-Aabb Renderer::worldBounds() const { return {sceneObject().position(), Vec3(0)}; }
+Aabb Renderer::worldBounds() const {
+    return {sceneObject().position(), Vec3(0)};
+}
 
 std::shared_ptr<Mesh> MeshRenderer::mesh() const {
     auto* filter = sceneObject().getComponent<MeshFilter>();

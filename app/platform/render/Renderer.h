@@ -19,7 +19,9 @@ public:
     // The shared materials, one per slot.
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return shared_; }
     void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
-    std::shared_ptr<Material> sharedMaterial() const { return shared_.empty() ? nullptr : shared_[0]; }
+    std::shared_ptr<Material> sharedMaterial() const {
+        return shared_.empty() ? nullptr : shared_[0];
+    }
     void setSharedMaterial(std::shared_ptr<Material> material);
 
     // The renderer's own copies, made from the shared ones on the first request (later calls

@@ -11,8 +11,8 @@
 namespace refit {
 
 struct UiQuad {
-    Vec2 min{0};            // top-left corner, pixels
-    Vec2 max{0};            // bottom-right corner, pixels
+    Vec2 min{0}; // top-left corner, pixels
+    Vec2 max{0}; // bottom-right corner, pixels
     Vec2 uvMin{0, 0};
     Vec2 uvMax{1, 1};
     Rgba color{1, 1, 1, 1};

@@ -34,7 +34,9 @@ void Routine::WaitAwaiter::await_suspend(Handle) noexcept {
     promise->state->scheduler->suspend(*promise->state, kind, seconds);
 }
 
-bool Routine::RoutineAwaiter::await_ready() const noexcept { return !target || target->done; }
+bool Routine::RoutineAwaiter::await_ready() const noexcept {
+    return !target || target->done;
+}
 
 void Routine::RoutineAwaiter::await_suspend(Handle) noexcept {
     RoutineState& s = *promise->state;

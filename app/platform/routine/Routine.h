@@ -35,9 +35,15 @@ struct WaitSeconds {
 struct WaitRealSeconds {
     double seconds;
 };
-inline NextFrame nextFrame() { return {}; }
-inline WaitSeconds waitSeconds(double seconds) { return {seconds}; }
-inline WaitRealSeconds waitRealSeconds(double seconds) { return {seconds}; }
+inline NextFrame nextFrame() {
+    return {};
+}
+inline WaitSeconds waitSeconds(double seconds) {
+    return {seconds};
+}
+inline WaitRealSeconds waitRealSeconds(double seconds) {
+    return {seconds};
+}
 
 // A started routine; empty once it has finished or was stopped.
 class RoutineHandle {

@@ -90,13 +90,16 @@ void RoutineScheduler::finish(RoutineState& state) {
 
 bool RoutineScheduler::ready(const RoutineState& s) const {
     switch (s.wait) {
-    case WaitKind::None: return false;
-    case WaitKind::NextFrame: return s.suspendedFrame < time_.frameCount;
+    case WaitKind::None:
+        return false;
+    case WaitKind::NextFrame:
+        return s.suspendedFrame < time_.frameCount;
     case WaitKind::ScaledSeconds:
         return s.suspendedFrame < time_.frameCount && time_.time + TimeTolerance >= s.until;
     case WaitKind::RealSeconds:
         return s.suspendedFrame < time_.frameCount && time_.realTime + TimeTolerance >= s.until;
-    case WaitKind::Routine: return !s.awaited || s.awaited->done;
+    case WaitKind::Routine:
+        return !s.awaited || s.awaited->done;
     }
     return false;
 }

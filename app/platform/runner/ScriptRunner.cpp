@@ -24,8 +24,10 @@ std::map<std::string, ScriptRunner::StepHandler>& stepRegistry() {
 
 TrackingStatus statusFromName(const std::string& name) {
     static const std::pair<const char*, TrackingStatus> names[] = {
-        {"no-pose", TrackingStatus::NoPose},     {"limited", TrackingStatus::Limited},
-        {"detected", TrackingStatus::Detected},  {"tracked", TrackingStatus::Tracked},
+        {"no-pose", TrackingStatus::NoPose},
+        {"limited", TrackingStatus::Limited},
+        {"detected", TrackingStatus::Detected},
+        {"tracked", TrackingStatus::Tracked},
         {"extended-tracked", TrackingStatus::ExtendedTracked}};
     for (auto& [n, s] : names)
         if (name == n)
@@ -51,7 +53,9 @@ ScriptRunner::ScriptRunner(World& world, std::ostream& out) : world_(world), out
     });
 }
 
-ScriptRunner::~ScriptRunner() { Log::instance().removeListener(logListener_); }
+ScriptRunner::~ScriptRunner() {
+    Log::instance().removeListener(logListener_);
+}
 
 void ScriptRunner::registerStep(const std::string& key, StepHandler handler) {
     stepRegistry()[key] = std::move(handler);
@@ -137,7 +141,9 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
     return {c, path};
 }
 
-Value ScriptRunner::argument(const json& j) { return valueFromJson(j); }
+Value ScriptRunner::argument(const json& j) {
+    return valueFromJson(j);
+}
 
 json ScriptRunner::dump(const std::string& key) {
     // "Path#Type.field", "Path.field" or "asset:path.field"; the field is after the last dot
@@ -151,13 +157,15 @@ json ScriptRunner::dump(const std::string& key) {
     if (from == std::string::npos)
         dot = key.find_last_of('.');
     if (dot == std::string::npos || dot + 1 >= key.size())
-        throw ScriptError(fmt::format("dump \"{}\": expected \"Path#Type.field\" or \"Path.field\"", key));
+        throw ScriptError(
+            fmt::format("dump \"{}\": expected \"Path#Type.field\" or \"Path.field\"", key));
     Target t = resolve(key.substr(0, dot));
     std::string field = key.substr(dot + 1);
     const FieldInfo* f = t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
     if (!f)
         throw ScriptError(fmt::format("dump \"{}\": {} has no field \"{}\"", key,
-                                      t.object->typeInfo() ? t.object->typeInfo()->name : "it", field));
+                                      t.object->typeInfo() ? t.object->typeInfo()->name : "it",
+                                      field));
     return valueToJson(f->get(*t.object));
 }
 
@@ -230,7 +238,8 @@ void ScriptRunner::runStep(const json& step) {
             throw ScriptError("a set needs \"set\": \"Path#Type\", \"field\" and \"value\"");
         Target t = resolve(step["set"].get<std::string>());
         std::string field = step["field"].get<std::string>();
-        const FieldInfo* f = t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
+        const FieldInfo* f =
+            t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
         if (!f || !f->set)
             throw ScriptError(fmt::format("{} has no settable field \"{}\"", t.label, field));
         ResolveContext context = world_.resolveContext();
@@ -246,7 +255,8 @@ void ScriptRunner::runStep(const json& step) {
         SceneObject& o = resolveObject(step["target"].get<std::string>());
         auto* target = o.getComponent<TrackedTarget>();
         if (!target)
-            throw ScriptError(fmt::format("\"{}\" has no TrackedTarget", step["target"].get<std::string>()));
+            throw ScriptError(
+                fmt::format("\"{}\" has no TrackedTarget", step["target"].get<std::string>()));
         target->setStatus(statusFromName(step["status"].get<std::string>()));
     } else if (step.contains("pause")) {
         allow({"pause"});

@@ -68,6 +68,7 @@ private:
 };
 
 // Compares output lines with an expected file; returns the first difference ("" when equal).
-std::string compareLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
+std::string compareLines(const std::vector<std::string>& actual,
+                         const std::vector<std::string>& expected);
 
 } // namespace refit

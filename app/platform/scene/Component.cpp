@@ -11,7 +11,9 @@ void Component::bind(TypeBuilder<Component>& t) {
 
 Component::~Component() = default;
 
-World& Component::world() const { return owner_->world(); }
+World& Component::world() const {
+    return owner_->world();
+}
 
 const std::string& Component::typeName() const {
     static const std::string unknown = "Component";
@@ -31,16 +33,25 @@ bool Component::isActiveAndEnabled() const {
 }
 
 RoutineHandle Component::startRoutine(Routine routine, std::string_view name) {
-    std::string label = typeName() + "." + (name.empty() ? std::string("routine") : std::string(name));
+    std::string label =
+        typeName() + "." + (name.empty() ? std::string("routine") : std::string(name));
     return world().routines().start(*this, std::move(routine), std::move(label));
 }
 
-void Component::stopRoutine(const RoutineHandle& handle) { world().routines().stop(handle); }
+void Component::stopRoutine(const RoutineHandle& handle) {
+    world().routines().stop(handle);
+}
 
-void Component::stopAllRoutines() { world().routines().stopAll(*this); }
+void Component::stopAllRoutines() {
+    world().routines().stopAll(*this);
+}
 
-void Component::destroy() { world().destroy(*this); }
+void Component::destroy() {
+    world().destroy(*this);
+}
 
-void Component::onImageRendered(RenderImage&, RenderImage&) { detail::imageHookMissing = true; }
+void Component::onImageRendered(RenderImage&, RenderImage&) {
+    detail::imageHookMissing = true;
+}
 
 } // namespace refit

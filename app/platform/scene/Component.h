@@ -80,8 +80,8 @@ private:
 
     SceneObject* owner_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;          // onCreate has run
-    bool enabledNotified_ = false;  // onEnabled ran and onDisabled has not since
+    bool created_ = false;         // onCreate has run
+    bool enabledNotified_ = false; // onEnabled ran and onDisabled has not since
     bool firstFrameDone_ = false;
     bool firstFrameQueued_ = false;
     bool noFrameHook_ = false;

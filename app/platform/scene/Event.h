@@ -19,8 +19,8 @@ public:
 
     ListenerId add(std::function<void(A...)> fn, EngineObject* owner = nullptr,
                    std::string name = "Event listener") {
-        listeners_.push_back({nextId_, Ref<EngineObject>(owner), owner != nullptr, std::move(fn),
-                              std::move(name)});
+        listeners_.push_back(
+            {nextId_, Ref<EngineObject>(owner), owner != nullptr, std::move(fn), std::move(name)});
         return nextId_++;
     }
     void remove(ListenerId id) {

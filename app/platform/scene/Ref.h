@@ -27,8 +27,7 @@ public:
     Ref(T* target) { assign(target); }
     Ref(T& target) { assign(&target); }
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& other) {
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other) {
         assign(other.get());
     }
 

@@ -47,7 +47,9 @@ std::string ValueTraits<std::string>::fromValue(const Value& v, const ResolveCon
     throwConversion("a string", v);
 }
 
-Value ValueTraits<Quat>::toValue(const Quat& q) { return ValueList{q.x, q.y, q.z, q.w}; }
+Value ValueTraits<Quat>::toValue(const Quat& q) {
+    return ValueList{q.x, q.y, q.z, q.w};
+}
 
 Quat ValueTraits<Quat>::fromValue(const Value& v, const ResolveContext*) {
     auto* l = v.get<ValueList>();
@@ -61,7 +63,9 @@ Quat ValueTraits<Quat>::fromValue(const Value& v, const ResolveContext*) {
     return glm::normalize(Quat(xyzw[3], xyzw[0], xyzw[1], xyzw[2]));
 }
 
-Value ValueTraits<Rgba>::toValue(const Rgba& c) { return ValueList{c.r, c.g, c.b, c.a}; }
+Value ValueTraits<Rgba>::toValue(const Rgba& c) {
+    return ValueList{c.r, c.g, c.b, c.a};
+}
 
 Rgba ValueTraits<Rgba>::fromValue(const Value& v, const ResolveContext*) {
     if (auto* s = v.get<std::string>()) {
@@ -203,12 +207,12 @@ SceneObject* ResolveContext::findObject(std::string_view path) const {
         if (!ids)
             return nullptr;
         auto slash = path.find('/');
-        auto it = ids->find(std::string(path.substr(1, slash == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : slash - 1)));
+        auto it = ids->find(std::string(
+            path.substr(1, slash == std::string_view::npos ? std::string_view::npos : slash - 1)));
         if (it == ids->end())
             return nullptr;
-        return slash == std::string_view::npos ? it->second : it->second->find(path.substr(slash + 1));
+        return slash == std::string_view::npos ? it->second
+                                               : it->second->find(path.substr(slash + 1));
     }
     if (scene)
         if (SceneObject* o = scene->find(path))
@@ -243,15 +247,21 @@ int fit(ValueKind param, const Value& arg) {
     if (param == ValueKind::None || param == k)
         return 2;
     switch (param) {
-    case ValueKind::Float: return k == ValueKind::Int ? 1 : 0;
-    case ValueKind::Int: return k == ValueKind::Float ? 1 : 0;
+    case ValueKind::Float:
+        return k == ValueKind::Int ? 1 : 0;
+    case ValueKind::Int:
+        return k == ValueKind::Float ? 1 : 0;
     case ValueKind::Object:
-        return (k == ValueKind::String || k == ValueKind::Component || k == ValueKind::None) ? 1 : 0;
+        return (k == ValueKind::String || k == ValueKind::Component || k == ValueKind::None) ? 1
+                                                                                             : 0;
     case ValueKind::Component:
         return (k == ValueKind::String || k == ValueKind::Object || k == ValueKind::None) ? 1 : 0;
-    case ValueKind::Asset: return (k == ValueKind::String || k == ValueKind::None) ? 1 : 0;
-    case ValueKind::List: return k == ValueKind::String ? 1 : 0; // colours as "#rrggbb"
-    default: return 0;
+    case ValueKind::Asset:
+        return (k == ValueKind::String || k == ValueKind::None) ? 1 : 0;
+    case ValueKind::List:
+        return k == ValueKind::String ? 1 : 0; // colours as "#rrggbb"
+    default:
+        return 0;
     }
 }
 } // namespace

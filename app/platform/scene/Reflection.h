@@ -34,12 +34,12 @@
 #include <unordered_map>
 #include <vector>
 
-#define REFIT_TYPE(Class, BaseClass)                                                              \
-public:                                                                                           \
-    using ReflectedBase = BaseClass;                                                              \
-    static constexpr const char* TypeName = #Class;                                               \
-    static void bind(::refit::TypeBuilder<Class>& type);                                          \
-                                                                                                  \
+#define REFIT_TYPE(Class, BaseClass)                                                               \
+public:                                                                                            \
+    using ReflectedBase = BaseClass;                                                               \
+    static constexpr const char* TypeName = #Class;                                                \
+    static void bind(::refit::TypeBuilder<Class>& type);                                           \
+                                                                                                   \
 private:
 
 namespace refit {
@@ -209,9 +209,7 @@ std::shared_ptr<Asset> assetFromValue(const Value& v, const std::type_info& type
 template <>
 struct ValueTraits<Ref<SceneObject>> {
     static constexpr ValueKind kind = ValueKind::Object;
-    static Value toValue(const Ref<SceneObject>& r) {
-        return r ? Value(r) : Value();
-    }
+    static Value toValue(const Ref<SceneObject>& r) { return r ? Value(r) : Value(); }
     static Ref<SceneObject> fromValue(const Value& v, const ResolveContext* c) {
         return detail::objectFromValue(v, c);
     }
@@ -310,8 +308,7 @@ public:
     const FieldInfo* findField(std::string_view fieldName) const;
     // The best overload for these arguments (exact kinds first, then convertible ones);
     // nullptr when none fits.
-    const OperationInfo* findOperation(std::string_view opName,
-                                       std::span<const Value> args) const;
+    const OperationInfo* findOperation(std::string_view opName, std::span<const Value> args) const;
     bool hasOperation(std::string_view opName) const;
     // Base fields first, then own fields.
     std::vector<const FieldInfo*> allFields() const;
@@ -370,7 +367,9 @@ public:
             f.set = [member](Reflected& o, const Value& v, const ResolveContext* c) {
                 (static_cast<T&>(o).*member).setAuthored(v, c);
             };
-            f.signal = [member](Reflected& o) -> SignalBase* { return &(static_cast<T&>(o).*member); };
+            f.signal = [member](Reflected& o) -> SignalBase* {
+                return &(static_cast<T&>(o).*member);
+            };
         } else {
             f.kind = ValueTraits<M>::kind;
             f.get = [member](const Reflected& o) {

@@ -7,7 +7,9 @@ namespace refit {
 Scene::Scene(World& world, std::string name, std::string path, int buildIndex)
     : world_(&world), name_(std::move(name)), path_(std::move(path)), buildIndex_(buildIndex) {}
 
-Scene::~Scene() { roots_.clear(); }
+Scene::~Scene() {
+    roots_.clear();
+}
 
 SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     auto object = std::make_unique<SceneObject>(std::move(name));

@@ -66,8 +66,8 @@ private:
     void object(const json& j, const std::string& where, SceneObject* parent) {
         if (!j.is_object())
             fail(where, "expected an object {\"name\": ...}");
-        static const char* known[] = {"name", "id", "active", "layer", "position", "rotation",
-                                      "scale", "components", "children"};
+        static const char* known[] = {"name",     "id",    "active",     "layer",   "position",
+                                      "rotation", "scale", "components", "children"};
         for (auto& [key, v] : j.items()) {
             bool ok = false;
             for (auto* k : known)
@@ -82,7 +82,8 @@ private:
             if (!j["id"].is_string())
                 fail(where + "/id", "expected a string");
             if (!ids_.emplace(j["id"].get<std::string>(), &o).second)
-                fail(where + "/id", fmt::format("the id \"{}\" is used twice", j["id"].get<std::string>()));
+                fail(where + "/id",
+                     fmt::format("the id \"{}\" is used twice", j["id"].get<std::string>()));
         }
         auto transform = [&](const char* key, auto apply) {
             if (!j.contains(key))
@@ -115,7 +116,8 @@ private:
             else if (l.is_string())
                 layer = world_.layerFromName(l.get<std::string>());
             if (layer < 0 || layer > 31)
-                fail(where + "/layer", "expected a layer number 0..31 or a layer name of the project");
+                fail(where + "/layer",
+                     "expected a layer number 0..31 or a layer name of the project");
             o.setLayer(layer);
         }
         if (j.contains("components")) {
@@ -195,8 +197,8 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: the file is not valid JSON", label,
-                                         lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: the file is not valid JSON",
+                                         label, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
     }
     std::string name = label;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos)
@@ -245,13 +247,15 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         } catch (const json::parse_error& e) {
             throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}: {}: the file is not "
                                              "valid JSON",
-                                             assetPath, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+                                             assetPath,
+                                             lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
         }
     } catch (const AssetError& e) {
         throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}", e.what()));
     }
     auto bad = [&](const std::string& where, const std::string& what) {
-        throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}: {}: {}", assetPath, where, what));
+        throw SceneLoadError(
+            fmt::format("SceneFile::loadProject(): {}: {}: {}", assetPath, where, what));
     };
     Project p;
     if (!j.is_object())

@@ -38,7 +38,9 @@ SceneObject::~SceneObject() {
     components_.clear();
 }
 
-World& SceneObject::world() const { return scene_->world(); }
+World& SceneObject::world() const {
+    return scene_->world();
+}
 
 SceneObject& SceneObject::child(std::size_t index) const {
     if (index >= children_.size())
@@ -154,9 +156,13 @@ const Mat4& SceneObject::localToWorld() const {
     return localToWorld_;
 }
 
-Mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 SceneObject::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
-Vec3 SceneObject::position() const { return Vec3(localToWorld()[3]); }
+Vec3 SceneObject::position() const {
+    return Vec3(localToWorld()[3]);
+}
 
 void SceneObject::setPosition(const Vec3& world) {
     setLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
@@ -182,7 +188,9 @@ Vec3 SceneObject::inverseTransformPoint(const Vec3& world) const {
     return Vec3(worldToLocal() * Vec4(world, 1));
 }
 
-Vec3 SceneObject::transformDirection(const Vec3& local) const { return rotation() * local; }
+Vec3 SceneObject::transformDirection(const Vec3& local) const {
+    return rotation() * local;
+}
 
 void SceneObject::rotate(const Vec3& axis, float degrees, bool worldSpace) {
     Quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
@@ -266,6 +274,8 @@ Component* SceneObject::getComponentInChildren(const TypeInfo& type, bool includ
     return nullptr;
 }
 
-void SceneObject::destroy() { scene_->world().destroy(*this); }
+void SceneObject::destroy() {
+    scene_->world().destroy(*this);
+}
 
 } // namespace refit

@@ -8,7 +8,9 @@
 
 namespace refit {
 
-Value signalArgument(const Ref<SceneObject>& object) { return Value(object); }
+Value signalArgument(const Ref<SceneObject>& object) {
+    return Value(object);
+}
 
 template <>
 int signalArgumentBack<int>(const Value& v) {
@@ -86,7 +88,8 @@ void SignalBase::setAuthored(const Value& value, const ResolveContext* context) 
                                   target->get<std::string>()->find('#') != std::string::npos);
                 const TypeInfo* type = nullptr;
                 if (component) {
-                    Ref<Component> c = detail::componentFromValue(*target, typeid(Component), context);
+                    Ref<Component> c =
+                        detail::componentFromValue(*target, typeid(Component), context);
                     l.target = Ref<EngineObject>(c.get());
                     type = c ? c->typeInfo() : nullptr;
                 } else {

@@ -13,16 +13,26 @@ namespace refit {
 
 const char* valueKindName(ValueKind kind) {
     switch (kind) {
-    case ValueKind::None: return "nothing";
-    case ValueKind::Bool: return "a bool";
-    case ValueKind::Int: return "an integer";
-    case ValueKind::Float: return "a number";
-    case ValueKind::String: return "a string";
-    case ValueKind::List: return "a list";
-    case ValueKind::Map: return "an object";
-    case ValueKind::Object: return "a scene object";
-    case ValueKind::Component: return "a component";
-    case ValueKind::Asset: return "an asset";
+    case ValueKind::None:
+        return "nothing";
+    case ValueKind::Bool:
+        return "a bool";
+    case ValueKind::Int:
+        return "an integer";
+    case ValueKind::Float:
+        return "a number";
+    case ValueKind::String:
+        return "a string";
+    case ValueKind::List:
+        return "a list";
+    case ValueKind::Map:
+        return "an object";
+    case ValueKind::Object:
+        return "a scene object";
+    case ValueKind::Component:
+        return "a component";
+    case ValueKind::Asset:
+        return "an asset";
     }
     return "a value";
 }
@@ -53,8 +63,10 @@ const Value* Value::member(const std::string& key) const {
 
 Value valueFromJson(const nlohmann::json& j) {
     switch (j.type()) {
-    case nlohmann::json::value_t::null: return {};
-    case nlohmann::json::value_t::boolean: return j.get<bool>();
+    case nlohmann::json::value_t::null:
+        return {};
+    case nlohmann::json::value_t::boolean:
+        return j.get<bool>();
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: {
         auto i = j.get<long long>();
@@ -62,8 +74,10 @@ Value valueFromJson(const nlohmann::json& j) {
             return static_cast<float>(i);
         return static_cast<int>(i);
     }
-    case nlohmann::json::value_t::number_float: return j.get<double>();
-    case nlohmann::json::value_t::string: return j.get<std::string>();
+    case nlohmann::json::value_t::number_float:
+        return j.get<double>();
+    case nlohmann::json::value_t::string:
+        return j.get<std::string>();
     case nlohmann::json::value_t::array: {
         ValueList list;
         for (auto& item : j)
@@ -76,7 +90,8 @@ Value valueFromJson(const nlohmann::json& j) {
             map.emplace_back(k, valueFromJson(item));
         return map;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -90,9 +105,12 @@ std::string objectPath(const SceneObject& object) {
 nlohmann::json valueToJson(const Value& v) {
     using nlohmann::json;
     switch (v.kind()) {
-    case ValueKind::None: return nullptr;
-    case ValueKind::Bool: return *v.get<bool>();
-    case ValueKind::Int: return *v.get<int>();
+    case ValueKind::None:
+        return nullptr;
+    case ValueKind::Bool:
+        return *v.get<bool>();
+    case ValueKind::Int:
+        return *v.get<int>();
     case ValueKind::Float: {
         float f = *v.get<float>();
         if (!std::isfinite(f))
@@ -100,7 +118,8 @@ nlohmann::json valueToJson(const Value& v) {
         // Shortest text that reads back as the same float, so dumps stay stable and readable.
         return json::parse(fmt::format("{}", f));
     }
-    case ValueKind::String: return *v.get<std::string>();
+    case ValueKind::String:
+        return *v.get<std::string>();
     case ValueKind::List: {
         json out = json::array();
         for (auto& item : *v.get<ValueList>())

@@ -28,7 +28,9 @@ constexpr int MaxFixedStepsPerFrame = 10;
 // Friend access to SceneObject's private flags for the helpers below.
 struct WorldAccess {
     static void setActiveInHierarchy(SceneObject& o, bool v) { o.activeInHierarchy_ = v; }
-    static std::vector<std::unique_ptr<SceneObject>>& children(SceneObject& o) { return o.children_; }
+    static std::vector<std::unique_ptr<SceneObject>>& children(SceneObject& o) {
+        return o.children_;
+    }
     static std::vector<std::unique_ptr<SceneObject>>& roots(Scene& s) { return s.roots_; }
     static void setParentRaw(SceneObject& o, SceneObject* p) { o.parent_ = p; }
     static void setScene(SceneObject& o, Scene* s) { o.setSceneRecursive(s); }
@@ -277,7 +279,9 @@ void World::objectActivated(SceneObject& object) {
         wake(*object.components_[i]);
 }
 
-void World::componentAttached(Component& c) { wake(c); }
+void World::componentAttached(Component& c) {
+    wake(c);
+}
 
 void World::componentEnabledChanged(Component& c) {
     if (c.isActiveAndEnabled())
@@ -302,7 +306,9 @@ void World::goLive(Scene& scene) {
 
 // ---- Destruction --------------------------------------------------------------------------
 
-void WorldAccess::markDestroying(EngineObject& o) { o.markDestroying(); }
+void WorldAccess::markDestroying(EngineObject& o) {
+    o.markDestroying();
+}
 
 void World::destroy(SceneObject& object) {
     if (object.isDestroying())
@@ -627,8 +633,8 @@ SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
             try {
                 f->set(*to, v, &context);
             } catch (const std::exception& e) {
-                logError(fmt::format("World::clone(): {}.{}: {}", from->typeName(), f->name,
-                                     e.what()));
+                logError(
+                    fmt::format("World::clone(): {}.{}: {}", from->typeName(), f->name, e.what()));
             }
         }
     }

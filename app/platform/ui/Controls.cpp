@@ -45,7 +45,9 @@ void Slider::setValue(float value) {
     onValueChanged.invoke(v);
 }
 
-void Slider::setValueWithoutNotify(float value) { value_ = constrain(value); }
+void Slider::setValueWithoutNotify(float value) {
+    value_ = constrain(value);
+}
 
 // Changing the range keeps the value inside it without calling the listeners: scene data sets
 // the range while the scene is being built, before anyone listens.
@@ -68,7 +70,9 @@ float Slider::normalizedValue() const {
     return max_ == min_ ? 0.0f : (value_ - min_) / (max_ - min_);
 }
 
-void Slider::setNormalizedValue(float t) { setValue(min_ + (max_ - min_) * t); }
+void Slider::setNormalizedValue(float t) {
+    setValue(min_ + (max_ - min_) * t);
+}
 
 void Toggle::bind(TypeBuilder<Toggle>& t) {
     t.field("isOn", &Toggle::isOn, &Toggle::setIsOn)
@@ -91,6 +95,8 @@ void Text::bind(TypeBuilder<Text>& t) {
         .field("font", &Text::font);
 }
 
-void RawImage::bind(TypeBuilder<RawImage>& t) { t.field("texture", &RawImage::texture); }
+void RawImage::bind(TypeBuilder<RawImage>& t) {
+    t.field("texture", &RawImage::texture);
+}
 
 } // namespace refit

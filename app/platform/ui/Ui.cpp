@@ -3,13 +3,17 @@
 
 namespace refit {
 
-void Canvas::bind(TypeBuilder<Canvas>& t) { t.field("sortOrder", &Canvas::sortOrder); }
+void Canvas::bind(TypeBuilder<Canvas>& t) {
+    t.field("sortOrder", &Canvas::sortOrder);
+}
 
 void Graphic::bind(TypeBuilder<Graphic>& t) {
     t.field("color", &Graphic::color, &Graphic::setColor)
         .field("raycastTarget", &Graphic::raycastTarget);
 }
 
-void Image::bind(TypeBuilder<Image>& t) { t.field("sprite", &Image::sprite); }
+void Image::bind(TypeBuilder<Image>& t) {
+    t.field("sprite", &Image::sprite);
+}
 
 } // namespace refit
