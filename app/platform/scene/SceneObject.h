@@ -138,6 +138,13 @@ private:
     int layer_ = 0;
 };
 
+} // namespace refit
+
+// The lookups below need the whole Component class.
+#include "platform/scene/Component.h"
+
+namespace refit {
+
 template <class T>
 T* SceneObject::getComponent() const {
     for (auto& c : components_)
