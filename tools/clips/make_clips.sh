@@ -65,3 +65,10 @@ for clip in $clips; do
         -c:a aac -b:a 8k -ac 1 -movflags +faststart "$out/clip$clip.mp4"
     rm -f "$script"
 done
+
+# A clip with sound and no picture, for the tests of clips the player cannot show.
+if [ "$clips" = "0 1 2" ]; then
+    mkdir -p "$out/tests"
+    ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=22050:d=1" \
+        -c:a aac -b:a 8k -ac 1 "$out/tests/sound-only.m4a"
+fi

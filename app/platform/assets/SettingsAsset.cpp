@@ -23,16 +23,20 @@ void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetSt
     ResolveContext context;
     context.assets = assets;
     for (auto& [key, value] : json.items()) {
-        if (key == "type")
-            continue;
-        const FieldInfo* f = record.typeInfo()->findField(key);
-        if (!f || !f->set)
+        const FieldInfo* f = key == "type" ? nullptr : record.typeInfo()->findField(key);
+        if (key != "type" && (!f || !f->set))
             throw AssetError(fmt::format("AssetStore::load(): {}: /{}: unknown field \"{}\" of {}",
                                          label, key, key, record.typeInfo()->name));
+    }
+    // Declaration order, as for components in scene files.
+    for (const FieldInfo* f : record.typeInfo()->allFields()) {
+        auto it = json.find(f->name);
+        if (it == json.end() || !f->set)
+            continue;
         try {
-            f->set(record, valueFromJson(value), &context);
+            f->set(record, valueFromJson(*it), &context);
         } catch (const std::exception& e) {
-            throw AssetError(fmt::format("AssetStore::load(): {}: /{}: {}", label, key, e.what()));
+            throw AssetError(fmt::format("AssetStore::load(): {}: /{}: {}", label, f->name, e.what()));
         }
     }
 }

@@ -163,14 +163,22 @@ private:
         for (auto& [key, value] : p.data->items()) {
             if (key == "type" || key == "enabled")
                 continue;
-            std::string where = p.where + "/" + key;
             const FieldInfo* f = type.findField(key);
             if (!f)
-                fail(where, fmt::format("unknown field \"{}\" of {}", key, type.name));
+                fail(p.where + "/" + key, fmt::format("unknown field \"{}\" of {}", key, type.name));
             if (!f->set)
-                fail(where, fmt::format("the field \"{}\" of {} is read-only", key, type.name));
+                fail(p.where + "/" + key,
+                     fmt::format("the field \"{}\" of {} is read-only", key, type.name));
+        }
+        // In the type's declaration order, not the file's, so that a setter can rely on the
+        // fields declared before it (a slider's range before its value, a clip before its time).
+        for (const FieldInfo* f : type.allFields()) {
+            auto it = p.data->find(f->name);
+            if (it == p.data->end() || f->name == "enabled")
+                continue;
+            std::string where = p.where + "/" + f->name;
             try {
-                f->set(*p.component, valueFromJson(value), &context);
+                f->set(*p.component, valueFromJson(*it), &context);
             } catch (const ConversionError& e) {
                 fail(where, e.what());
             } catch (const AssetError& e) {

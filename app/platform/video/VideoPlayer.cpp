@@ -107,7 +107,13 @@ void VideoPlayer::bind(TypeBuilder<VideoPlayer>& t) {
 void VideoPlayer::setUrl(const std::string& url) {
     if (url == url_)
         return;
+    // A position in the clip held so far means nothing in the next one; a time set before any
+    // preparation is kept (scene data may set it before the url).
+    double pending = time_;
+    bool held = decoder_ != nullptr;
     release();
+    if (!held)
+        time_ = pending;
     url_ = url;
 }
 
@@ -186,10 +192,11 @@ void VideoPlayer::Prepare() {
     bool ok = decode("Prepare", [&] {
         std::string whitelist;
         std::string location = resolveLocation(whitelist);
-        auto decoder = std::make_unique<detail::VideoDecoder>(location, whitelist);
-        time_ = std::clamp(time_, 0.0, decoder->length());
-        if (time_ > 0)
+        auto decoder = std::make_unique<detail::VideoDecoder>(location, whitelist, 1, time_);
+        if (time_ > decoder->length()) {
+            time_ = decoder->length();
             decoder->seek(time_);
+        }
         decoder_ = std::move(decoder);
     });
     if (!ok) {
@@ -311,9 +318,13 @@ void VideoPlayer::deliverPending() {
 void VideoPlayer::showCurrent() {
     if (!decoder_)
         return;
-    if (decode("show", [&] { decoder_->convertTo(*texture_); })) {
-        frameIndex_ = static_cast<int>(decoder_->frameIndex());
-        frameTime_ = decoder_->frameTime();
+    int index = static_cast<int>(decoder_->frameIndex());
+    double time = decoder_->frameTime();
+    // Converting is most of the cost of a frame; the same frame needs it once.
+    bool same = index == frameIndex_ && time == frameTime_ && texture_->width() > 0;
+    if (!same && decode("show", [&] { decoder_->convertTo(*texture_); })) {
+        frameIndex_ = index;
+        frameTime_ = time;
     }
     if (RawImage* image = targetRawImage.get(); image && image->texture != texture_)
         image->texture = texture_;

@@ -43,7 +43,8 @@ public:
 
     // ---- Fields (scene data)
 
-    // The clip's location. Changing it releases the clip held so far (isPrepared turns false).
+    // The clip's location. Changing it releases the clip held so far (isPrepared turns false,
+    // and the time goes back to 0 unless no clip was held).
     const std::string& url() const { return url_; }
     void setUrl(const std::string& url);
     // Play (and so prepare) when the component is first enabled.

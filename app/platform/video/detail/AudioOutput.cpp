@@ -11,6 +11,8 @@ extern "C" {
 #include <alsa/asoundlib.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace refit::detail {
@@ -43,26 +45,39 @@ bool AudioOutput::deviceAvailable() {
 #endif
 }
 
+void AudioOutput::openDecoder(const AudioTrack& track) {
+    if (!track.parameters)
+        throw VideoError("the clip has no audio track");
+    track_ = track;
+    const AVCodec* decoder = avcodec_find_decoder(track.parameters->codec_id);
+    if (!decoder)
+        throw VideoError("no decoder for the clip's audio track");
+    codec_ = avcodec_alloc_context3(decoder);
+    if (!codec_ || avcodec_parameters_to_context(codec_, track.parameters) < 0 ||
+        avcodec_open2(codec_, decoder, nullptr) < 0)
+        throw VideoError("cannot open the audio decoder");
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, OutputRate, &codec_->ch_layout,
+                            codec_->sample_fmt, codec_->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler_) < 0)
+        throw VideoError("cannot convert the clip's sound");
+    frame_ = av_frame_alloc();
+    if (!frame_)
+        throw VideoError("out of memory");
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::decodeOnly(const AudioTrack& track) {
+    std::unique_ptr<AudioOutput> out(new AudioOutput());
+    out->openDecoder(track);
+    return out;
+}
+
 std::unique_ptr<AudioOutput> AudioOutput::open(const AudioTrack& track) {
 #ifdef REFIT_VIDEO_HAVE_ALSA
     if (!deviceAvailable() || !track.parameters)
         return nullptr;
     std::unique_ptr<AudioOutput> out(new AudioOutput());
-    out->track_ = track;
-    const AVCodec* decoder = avcodec_find_decoder(track.parameters->codec_id);
-    if (!decoder)
-        throw VideoError("no decoder for the clip's audio track");
-    out->codec_ = avcodec_alloc_context3(decoder);
-    if (!out->codec_ || avcodec_parameters_to_context(out->codec_, track.parameters) < 0 ||
-        avcodec_open2(out->codec_, decoder, nullptr) < 0)
-        throw VideoError("cannot open the audio decoder");
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&out->resampler_, &stereo, AV_SAMPLE_FMT_S16, OutputRate,
-                            &out->codec_->ch_layout, out->codec_->sample_fmt,
-                            out->codec_->sample_rate, 0, nullptr) < 0 ||
-        swr_init(out->resampler_) < 0)
-        throw VideoError("cannot convert the clip's sound");
-    out->frame_ = av_frame_alloc();
+    out->openDecoder(track);
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return nullptr;
@@ -101,13 +116,13 @@ void AudioOutput::decodeFrames() {
     std::vector<std::int16_t> converted;
     while (avcodec_receive_frame(codec_, frame_) == 0) {
         std::int64_t pts = frame_->best_effort_timestamp;
-        if (pts != AV_NOPTS_VALUE && frame_->sample_rate > 0) {
-            double start = static_cast<double>(pts - track_.startPts) * track_.timeBaseNum /
-                           track_.timeBaseDen;
-            double end = start + static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
-            if (end <= cutoff_)
-                continue;
-        }
+        bool timed = pts != AV_NOPTS_VALUE && frame_->sample_rate > 0;
+        double start = timed ? static_cast<double>(pts - track_.startPts) * track_.timeBaseNum /
+                                   track_.timeBaseDen
+                             : cutoff_;
+        if (timed &&
+            start + static_cast<double>(frame_->nb_samples) / frame_->sample_rate <= cutoff_)
+            continue;
         int capacity = swr_get_out_samples(resampler_, frame_->nb_samples);
         if (capacity <= 0)
             continue;
@@ -118,16 +133,24 @@ void AudioOutput::decodeFrames() {
                                   frame_->nb_samples);
         if (samples <= 0)
             continue;
-        queue_.insert(queue_.end(), converted.begin(),
+        // A frame that straddles the cut-off starts playing at the cut-off.
+        long skip = 0;
+        if (start < cutoff_)
+            skip = std::min<long>(samples, std::lround((cutoff_ - start) * OutputRate));
+        if (queue_.empty())
+            queuedStart_ = start + static_cast<double>(skip) / OutputRate;
+        queue_.insert(queue_.end(), converted.begin() + skip * OutputChannels,
                       converted.begin() + static_cast<long>(samples) * OutputChannels);
-        while (queue_.size() > MaximumQueued)
-            queue_.pop_front();
+        if (queue_.size() > MaximumQueued)
+            dropFront(queue_.size() - MaximumQueued);
     }
 }
 
 void AudioOutput::pump() {
 #ifdef REFIT_VIDEO_HAVE_ALSA
     auto* pcm = static_cast<snd_pcm_t*>(device_);
+    if (!pcm)
+        return;
     std::vector<std::int16_t> chunk;
     while (!queue_.empty()) {
         snd_pcm_sframes_t room = snd_pcm_avail_update(pcm);
@@ -151,9 +174,19 @@ void AudioOutput::pump() {
                 return;
             continue;
         }
-        queue_.erase(queue_.begin(), queue_.begin() + written * OutputChannels);
+        dropFront(static_cast<std::size_t>(written) * OutputChannels);
     }
 #endif
+}
+
+void AudioOutput::dropFront(std::size_t samples) {
+    samples = std::min(samples, queue_.size());
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(samples));
+    queuedStart_ += static_cast<double>(samples / OutputChannels) / OutputRate;
+}
+
+double AudioOutput::queuedSeconds() const {
+    return static_cast<double>(queue_.size() / OutputChannels) / OutputRate;
 }
 
 void AudioOutput::restartAt(double seconds) {
@@ -167,6 +200,8 @@ void AudioOutput::restartAt(double seconds) {
 void AudioOutput::pause() {
 #ifdef REFIT_VIDEO_HAVE_ALSA
     auto* pcm = static_cast<snd_pcm_t*>(device_);
+    if (!pcm)
+        return;
     snd_pcm_drop(pcm);
     snd_pcm_prepare(pcm);
 #endif

@@ -22,6 +22,9 @@ public:
     // An output for the track; nullptr when there is no device. Throws VideoError when the
     // track cannot be decoded.
     static std::unique_ptr<AudioOutput> open(const AudioTrack& track);
+    // An output that decodes and queues but writes nowhere (tests, benchmarks). Throws
+    // VideoError when the track cannot be decoded.
+    static std::unique_ptr<AudioOutput> decodeOnly(const AudioTrack& track);
     ~AudioOutput();
 
     // Decodes a packet of the track and queues its samples (those before the cut-off are
@@ -34,9 +37,15 @@ public:
     // Stops the sound at once (the queue stays for resuming).
     void pause();
 
+    // The sound waiting for the device: its length and the clip time it starts at.
+    double queuedSeconds() const;
+    double queuedStart() const { return queuedStart_; }
+
 private:
     AudioOutput() = default;
+    void openDecoder(const AudioTrack& track);
     void decodeFrames();
+    void dropFront(std::size_t samples);
 
     AVCodecContext* codec_ = nullptr;
     SwrContext* resampler_ = nullptr;
@@ -44,6 +53,7 @@ private:
     void* device_ = nullptr; // snd_pcm_t
     AudioTrack track_;
     double cutoff_ = 0;
+    double queuedStart_ = 0;
     std::deque<std::int16_t> queue_;
 };
 

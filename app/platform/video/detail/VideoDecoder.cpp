@@ -31,7 +31,7 @@ void quietFfmpeg() {
 } // namespace
 
 VideoDecoder::VideoDecoder(const std::string& location, const std::string& allowedProtocols,
-                           int threads) {
+                           int threads, double startAt) {
     quietFfmpeg();
     // Everything allocated so far is released by the destructor when a step below throws.
     struct Cleanup {
@@ -91,12 +91,18 @@ VideoDecoder::VideoDecoder(const std::string& location, const std::string& allow
     if (!current_ || !next_ || !packet_)
         throw VideoError("out of memory");
 
-    currentValid_ = decodeInto(current_);
-    if (!currentValid_)
-        throw VideoError("no frame of the clip could be decoded");
-    nextValid_ = decodeInto(next_);
-    // A stream that starts later than it says still shows its first frame at time 0.
-    startPts_ = std::min(startPts_, ptsOf(current_));
+    if (startAt > 0) {
+        // Straight to the time asked for: decoding the first frame too would double the cost
+        // of a press that starts a clip in its middle.
+        seekToPts(toPts(startAt));
+    } else {
+        currentValid_ = decodeInto(current_);
+        if (!currentValid_)
+            throw VideoError("no frame of the clip could be decoded");
+        nextValid_ = decodeInto(next_);
+        // A stream that starts later than it says still shows its first frame at time 0.
+        startPts_ = std::min(startPts_, ptsOf(current_));
+    }
     width_ = current_->width;
     height_ = current_->height;
     if (width_ <= 0 || height_ <= 0)

@@ -41,8 +41,9 @@ class VideoDecoder {
 public:
     // location: what FFmpeg opens (a "file:" URL or another protocol's URL); allowedProtocols:
     // FFmpeg's protocol whitelist. threads: decoder threads (0 lets FFmpeg choose). Decodes the
-    // first frame. Throws VideoError.
-    VideoDecoder(const std::string& location, const std::string& allowedProtocols, int threads = 1);
+    // frame at or before startAt seconds. Throws VideoError.
+    VideoDecoder(const std::string& location, const std::string& allowedProtocols, int threads = 1,
+                 double startAt = 0);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the exploded view's components and the platform modules they rest on (tweens,
+// the dotted-line drawer, the small UI behaviours).
+
+namespace refit {
+class TypeRegistry;
+void registerExplode(TypeRegistry& registry);
+} // namespace refit
