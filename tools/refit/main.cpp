@@ -7,6 +7,8 @@
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/SceneFile.h"
 #include "refit/Project.h"
+#include "refit/Run.h"
+#include "specimen/SpecimenGenerator.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -98,21 +100,6 @@ int play(const std::string& target, const std::string& assets, const std::string
     return 0;
 }
 
-int run(const std::string& target, const std::string& assets, double seconds, float dt) {
-    try {
-        host::Target t = host::findTarget(target, assets);
-        auto world = host::openWorld(t);
-        double end = seconds;
-        while (world->time().realTime < end && !world->quitRequested())
-            world->step(dt);
-        logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << fmt::format("refit run: {}\n", e.what());
-        return 1;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,17 +121,47 @@ int main(int argc, char** argv) {
                       "Write the output to the --expect file instead");
 
     auto* runCmd = app.add_subcommand("run", "Play the exhibit from the project's first scene");
-    std::string runTarget;
-    double seconds = 10;
-    float dt = 1.0f / 30.0f;
-    runCmd->add_option("target", runTarget, "Project folder or scene (default: the assets folder)");
-    runCmd->add_option("--seconds", seconds, "How long to play headless");
-    runCmd->add_option("--dt", dt, "Frame time of a headless run");
+    host::RunOptions runOptions;
+    runCmd->add_option("target", runOptions.target, "Project folder or scene (default: assets)");
+    runCmd->add_option("--seconds", runOptions.seconds, "How long to play headless");
+    runCmd->add_option("--dt", runOptions.dt, "Frame time of a headless run");
+    runCmd->add_flag("--headless", runOptions.headless, "No window even when a display is there");
+    runCmd->add_option("--width", runOptions.width, "Screen width");
+    runCmd->add_option("--height", runOptions.height, "Screen height");
+    runCmd->add_option("--frames", runOptions.framesDir, "Headless: write frames as PNG here");
+    runCmd->add_option("--frame-every", runOptions.frameEvery, "Seconds between written frames");
+    runCmd->add_option("--screenshot", runOptions.screenshot, "Headless: the last frame as PNG");
+    runCmd->add_option("--track-after", runOptions.trackAfter,
+                       "Desktop emulation: seconds until the target is found (-1: never)");
+
+    auto* specimenCmd = app.add_subcommand(
+        "generate-specimen", "Make the sample specimen: a nodule fractured into pieces, as glTF");
+    SpecimenOptions specimen;
+    std::string specimenOut = specimen.output.string();
+    specimenCmd->add_option("--pieces", specimen.pieces, "How many pieces");
+    specimenCmd->add_option("--seed", specimen.seed, "The seed; the same seed gives the same file");
+    specimenCmd->add_option("--out", specimenOut, "The .gltf or .glb file to write");
 
     CLI11_PARSE(app, argc, argv);
+    if (*specimenCmd) {
+        specimen.output = specimenOut;
+        try {
+            SpecimenSummary summary = generateSpecimen(specimen);
+            std::cout << fmt::format("refit generate-specimen: {} pieces, volume {:.6f} of the "
+                                     "nodule's {:.6f}, written to {}\n",
+                                     summary.pieces, summary.volume, summary.noduleVolume,
+                                     specimenOut);
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit generate-specimen: {}\n", e.what());
+            return 1;
+        }
+    }
     if (*playCmd)
         return play(playTarget, assets, scriptPath, expectPath, writeExpect);
-    if (*runCmd)
-        return run(runTarget, assets, seconds, dt);
+    if (*runCmd) {
+        runOptions.assets = assets;
+        return host::run(runOptions);
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace refit {
@@ -151,7 +152,11 @@ void writeFileAtomically(const fs::path& file, std::string_view text) {
             break;
         written += static_cast<std::size_t>(n);
     }
-    bool ok = written == text.size() && ::fsync(fd) == 0;
+    // mkstemp makes the file private; an asset keeps the mode of the file it replaces, or gets
+    // the usual one.
+    struct stat existing {};
+    mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 0777) : 0644;
+    bool ok = written == text.size() && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || std::rename(name.data(), file.c_str()) != 0) {
         std::remove(name.data());

@@ -165,6 +165,33 @@ void checkBinaryHeader(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// tinygltf converts extras and extensions recursively: a file nested deep enough would
+// overflow the stack, so nesting is measured first, strings skipped.
+constexpr int MaxJsonDepth = 256;
+
+void checkJsonDepth(std::span<const std::uint8_t> text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (std::uint8_t c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxJsonDepth)
+                throw GltfFailure(
+                    fmt::format("the JSON nests deeper than {} levels", MaxJsonDepth));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 // ---- From tinygltf's model to ours ------------------------------------------------------------
 
 bool finite(const std::vector<double>& values) {
@@ -255,6 +282,7 @@ private:
 
     void meshes() {
         for (std::size_t i = 0; i < g_.meshes.size(); ++i) {
+            meshIndex_ = i;
             try {
                 m_.meshes.push_back(mesh(g_.meshes[i]));
             } catch (const GltfFailure& e) {
@@ -270,6 +298,7 @@ private:
         mesh.name = gm.name;
         for (std::size_t p = 0; p < gm.primitives.size(); ++p) {
             const tinygltf::Primitive& prim = gm.primitives[p];
+            primitiveIndex_ = p;
             try {
                 primitive(prim, out);
             } catch (const GltfFailure& e) {
@@ -285,7 +314,8 @@ private:
         if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
             mode != TINYGLTF_MODE_TRIANGLE_FAN) {
             warnings_.push_back(
-                fmt::format("a primitive of mode {} (points or lines) is left out", mode));
+                fmt::format("mesh {}: primitive {} of mode {} (points or lines) is left out",
+                            meshIndex_, primitiveIndex_, mode));
             return;
         }
         auto pos = prim.attributes.find("POSITION");
@@ -352,8 +382,11 @@ private:
 
         if (prim.material < 0)
             out.materials.push_back(defaultMaterial());
-        else
-            out.materials.push_back(item(m_.materials, prim.material, "material"));
+        else {
+            // Checked against the file's own list: the default material follows it in ours.
+            item(g_.materials, prim.material, "material");
+            out.materials.push_back(m_.materials[static_cast<std::size_t>(prim.material)]);
+        }
     }
 
     // Strips and fans as a plain triangle list.
@@ -499,6 +532,8 @@ private:
     std::vector<std::shared_ptr<Texture>> imageTextures_;
     std::shared_ptr<Material> default_;
     std::vector<int> parents_;
+    std::size_t meshIndex_ = 0;
+    std::size_t primitiveIndex_ = 0;
 
 public:
     std::vector<std::string> warnings_;
@@ -528,9 +563,11 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const st
     bool ok;
     if (isBinary(bytes)) {
         checkBinaryHeader(bytes);
+        checkJsonDepth(bytes.subspan(20, word(bytes, 12)));
         ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(),
                                          static_cast<unsigned int>(bytes.size()), base);
     } else {
+        checkJsonDepth(bytes);
         ok = reader.LoadASCIIFromString(&gltf, &err, &warn,
                                         reinterpret_cast<const char*>(bytes.data()),
                                         static_cast<unsigned int>(bytes.size()), base);

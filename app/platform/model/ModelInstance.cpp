@@ -45,10 +45,10 @@ std::vector<SceneObject*> instantiateModel(const Model& model, Scene& scene) {
 void ModelInstance::bind(TypeBuilder<ModelInstance>& t) {
     t.field("model", &ModelInstance::model)
         .field("instantiated", &ModelInstance::instantiated)
-        .op("Instantiate", &ModelInstance::Instantiate);
+        .op("Instantiate", &ModelInstance::instantiate);
 }
 
-void ModelInstance::Instantiate() {
+void ModelInstance::instantiate() {
     if (instantiated)
         return;
     if (!model)
@@ -59,7 +59,7 @@ void ModelInstance::Instantiate() {
 
 void ModelInstance::onCreate() {
     if (model)
-        Instantiate();
+        instantiate();
 }
 
 } // namespace refit

@@ -33,7 +33,7 @@ public:
     bool instantiated = false;
 
     // Instantiates the model now, unless done already. Throws NullReference without a model.
-    void Instantiate();
+    void instantiate();
 
     void onCreate() override;
 };

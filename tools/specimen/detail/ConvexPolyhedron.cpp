@@ -101,9 +101,10 @@ void ConvexPolyhedron::clip(const HalfSpace& h) {
         if (out.points.size() >= 3 && polygonArea(out.points, out.normal) > SamePoint * SamePoint)
             kept.push_back(std::move(out));
     }
+    // Kept faces were moved out of faces_, so it is replaced even when nothing was cut.
+    faces_ = std::move(kept);
     if (!cut)
         return;
-    faces_ = std::move(kept);
 
     // The cap: the points on the plane, in order around it.
     std::vector<DVec3> unique;

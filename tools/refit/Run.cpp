@@ -1,0 +1,84 @@
+#include "refit/Run.h"
+
+#include "platform/ar/Tracking.h"
+#include "platform/core/Log.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "refit/Project.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace refit::host {
+
+namespace {
+// Until the image tracker lands the desktop emulation shows the target after a moment, as a
+// visitor pointing the camera at the card would.
+void emulateTracking(World& world, double trackAfter, bool& done) {
+    if (done || trackAfter < 0 || world.time().realTime < trackAfter)
+        return;
+    done = true;
+    for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
+        t->setStatus(TrackingStatus::Tracked);
+}
+} // namespace
+
+int run(const RunOptions& options) {
+    std::unique_ptr<World> world;
+    try {
+        world = openWorld(findTarget(options.target, options.assets));
+    } catch (const std::exception& e) {
+        std::cerr << fmt::format("refit run: {}\n", e.what());
+        return 1;
+    }
+    bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    bool windowed = display && !options.headless;
+    GlRenderer* renderer = nullptr;
+    try {
+        GlContext::Options gl;
+        gl.window = windowed;
+        gl.width = options.width;
+        gl.height = options.height;
+        renderer = &GlRenderer::install(*world, gl);
+        renderer->setScreenSize(options.width, options.height);
+    } catch (const std::exception& e) {
+        logWarning(fmt::format("refit run: no rendering: {}", e.what()));
+        windowed = false;
+    }
+    bool tracked = false;
+    if (windowed && renderer && renderer->windowed()) {
+        renderer->runWindowed([&](World& w) { emulateTracking(w, options.trackAfter, tracked); });
+        return 0;
+    }
+    if (!options.framesDir.empty())
+        std::filesystem::create_directories(options.framesDir);
+    double nextFrame = 0;
+    int written = 0;
+    while (world->time().realTime < options.seconds && !world->quitRequested()) {
+        emulateTracking(*world, options.trackAfter, tracked);
+        world->step(options.dt);
+        if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
+            nextFrame += options.frameEvery;
+            try {
+                renderer->savePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++));
+            } catch (const std::exception& e) {
+                logError(e.what());
+            }
+        }
+    }
+    if (renderer && !options.screenshot.empty()) {
+        try {
+            renderer->savePng(options.screenshot);
+            logInfo(fmt::format("refit run: wrote {}", options.screenshot));
+        } catch (const std::exception& e) {
+            logError(e.what());
+            return 1;
+        }
+    }
+    logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
+    return 0;
+}
+
+} // namespace refit::host

@@ -1,0 +1,27 @@
+#pragma once
+// `refit run`: plays a project from its first scene, in a window when a display is there and
+// headless otherwise, writing what the screen shows to PNG files.
+
+#include <string>
+
+namespace refit::host {
+
+struct RunOptions {
+    std::string target;     // project folder or scene; empty: the assets folder
+    std::string assets;     // --assets
+    double seconds = 10;    // headless: how long to play
+    float dt = 1.0f / 30.0f;
+    bool headless = false;  // even when a display is there
+    int width = 1280;
+    int height = 720;
+    std::string framesDir;  // headless: write a frame every frameEvery seconds here
+    double frameEvery = 1.0;
+    std::string screenshot; // headless: the last frame as a PNG
+    // Desktop emulation of the tracker: every target is reported tracked after this many
+    // seconds (negative: never).
+    double trackAfter = 1.0;
+};
+
+int run(const RunOptions& options);
+
+} // namespace refit::host
