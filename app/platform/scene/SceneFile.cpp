@@ -174,7 +174,8 @@ private:
         // fields declared before it (a slider's range before its value, a clip before its time).
         for (const FieldInfo* f : type.allFields()) {
             auto it = p.data->find(f->name);
-            if (it == p.data->end() || f->name == "enabled")
+            // "type" names the component itself; "enabled" was applied when it was added.
+            if (it == p.data->end() || f->name == "enabled" || f->name == "type")
                 continue;
             std::string where = p.where + "/" + f->name;
             try {
