@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/SceneFile.h"
+#include "refit/InputSteps.h"
 #include "refit/Project.h"
 #include "refit/Run.h"
 #include "specimen/SpecimenGenerator.h"
@@ -104,6 +105,7 @@ int play(const std::string& target, const std::string& assets, const std::string
 
 int main(int argc, char** argv) {
     registerAll();
+    host::registerInputSteps();
     CLI::App app{"refit: the exhibit host and its authoring tools"};
     app.require_subcommand(1);
 

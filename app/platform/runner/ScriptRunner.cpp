@@ -181,6 +181,15 @@ void ScriptRunner::runStep(const json& step) {
                 throw ScriptError(fmt::format("unexpected key \"{}\" in this step", k));
         }
     };
+    // Steps that modules registered come first: their own keys may include "frames".
+    auto& registry = stepRegistry();
+    for (auto& [key, v] : step.items()) {
+        auto it = registry.find(key);
+        if (it != registry.end()) {
+            it->second(*this, step);
+            return;
+        }
+    }
     float dt = step.contains("dt") ? positive(step, "dt") : dt_;
 
     if (step.contains("frames")) {
@@ -292,14 +301,6 @@ void ScriptRunner::runStep(const json& step) {
         allow({"note"});
         emit({{"note", nlohmann::ordered_json::parse(step["note"].dump())}});
     } else {
-        auto& registry = stepRegistry();
-        for (auto& [key, v] : step.items()) {
-            auto it = registry.find(key);
-            if (it != registry.end()) {
-                it->second(*this, step);
-                return;
-            }
-        }
         throw ScriptError(fmt::format("unknown step \"{}\"", step.begin().key()));
     }
 }

@@ -1,0 +1,128 @@
+#include "refit/InputSteps.h"
+
+#include "platform/input/Input.h"
+#include "platform/render/Graphics.h"
+#include "platform/runner/ScriptRunner.h"
+#include "platform/ui/toolkit/UiSystem.h"
+
+#include <fmt/format.h>
+
+namespace refit::host {
+
+using nlohmann::json;
+
+namespace {
+
+// The centre of a UI element, or a point given as [x, y] in screen pixels.
+Vec2 pointOf(ScriptRunner& runner, const json& where) {
+    if (where.is_array() && where.size() == 2 && where[0].is_number() && where[1].is_number())
+        return {where[0].get<float>(), where[1].get<float>()};
+    if (!where.is_string())
+        throw ScriptError("expected a UI element's path or a screen point [x, y]");
+    SceneObject& o = runner.resolveObject(where.get<std::string>());
+    UiRect r = UiSystem::of(runner.world()).screenRectOf(o);
+    if (r.empty())
+        throw ScriptError(fmt::format("\"{}\" has no area on the screen (not laid out, or hidden)",
+                                      where.get<std::string>()));
+    return r.center();
+}
+
+int framesOf(const json& step, int fallback) {
+    if (!step.contains("frames"))
+        return fallback;
+    if (!step["frames"].is_number_integer() || step["frames"].get<int>() < 1)
+        throw ScriptError("\"frames\" must be a whole number of 1 or more");
+    return step["frames"].get<int>();
+}
+
+void stepFrames(ScriptRunner& runner, int frames) {
+    for (int i = 0; i < frames; ++i)
+        runner.world().step(runner.frameDelta());
+}
+
+void only(const json& step, std::initializer_list<const char*> keys) {
+    for (auto& [k, v] : step.items()) {
+        bool ok = false;
+        for (auto* key : keys)
+            ok = ok || k == key;
+        if (!ok)
+            throw ScriptError(fmt::format("unexpected key \"{}\" in this step", k));
+    }
+}
+
+} // namespace
+
+void registerInputSteps() {
+    // Press and release over an element, a frame each: what a tap on a button does.
+    ScriptRunner::registerStep("click", [](ScriptRunner& r, const json& step) {
+        only(step, {"click"});
+        Vec2 p = pointOf(r, step["click"]);
+        Input& input = Input::of(r.world());
+        input.pointerMove(p);
+        input.pointerDown(p);
+        stepFrames(r, 1);
+        input.pointerUp(p);
+        stepFrames(r, 1);
+    });
+    ScriptRunner::registerStep("press", [](ScriptRunner& r, const json& step) {
+        only(step, {"press"});
+        Vec2 p = pointOf(r, step["press"]);
+        Input::of(r.world()).pointerMove(p);
+        Input::of(r.world()).pointerDown(p);
+    });
+    ScriptRunner::registerStep("release", [](ScriptRunner& r, const json& step) {
+        only(step, {"release"});
+        Input::of(r.world()).pointerUp(pointOf(r, step["release"]));
+    });
+    ScriptRunner::registerStep("pointer", [](ScriptRunner& r, const json& step) {
+        only(step, {"pointer"});
+        Input::of(r.world()).pointerMove(pointOf(r, step["pointer"]));
+    });
+    // Press on an element (or a point), move by [dx, dy] pixels over some frames, release.
+    ScriptRunner::registerStep("drag", [](ScriptRunner& r, const json& step) {
+        only(step, {"drag", "by", "frames"});
+        Vec2 from = pointOf(r, step["drag"]);
+        if (!step.contains("by") || !step["by"].is_array() || step["by"].size() != 2)
+            throw ScriptError("a drag needs \"by\": [dx, dy] in pixels");
+        Vec2 by{step["by"][0].get<float>(), step["by"][1].get<float>()};
+        int frames = framesOf(step, 10);
+        Input& input = Input::of(r.world());
+        input.pointerMove(from);
+        input.pointerDown(from);
+        stepFrames(r, 1);
+        for (int i = 1; i <= frames; ++i) {
+            input.pointerMove(from + by * (static_cast<float>(i) / static_cast<float>(frames)));
+            stepFrames(r, 1);
+        }
+        input.pointerUp(from + by);
+        stepFrames(r, 1);
+    });
+    // The fingers on the screen now: a list of [x, y]; [] lifts them all.
+    ScriptRunner::registerStep("touches", [](ScriptRunner& r, const json& step) {
+        only(step, {"touches"});
+        if (!step["touches"].is_array())
+            throw ScriptError("\"touches\" lists finger positions [x, y]");
+        std::vector<Vec2> fingers;
+        for (auto& f : step["touches"])
+            fingers.push_back(pointOf(r, f));
+        Input::of(r.world()).setTouches(fingers);
+    });
+    ScriptRunner::registerStep("key", [](ScriptRunner& r, const json& step) {
+        only(step, {"key", "down"});
+        if (!step["key"].is_string() || !step.contains("down") || !step["down"].is_boolean())
+            throw ScriptError("a key step needs \"key\": \"Name\" and \"down\": true or false");
+        if (step["down"].get<bool>())
+            Input::of(r.world()).keyDown(step["key"].get<std::string>());
+        else
+            Input::of(r.world()).keyUp(step["key"].get<std::string>());
+    });
+    ScriptRunner::registerStep("screen", [](ScriptRunner& r, const json& step) {
+        only(step, {"screen"});
+        const json& s = step["screen"];
+        if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer())
+            throw ScriptError("\"screen\" is [width, height] in pixels");
+        Graphics::of(r.world()).setScreenSize(s[0].get<int>(), s[1].get<int>());
+    });
+}
+
+} // namespace refit::host
