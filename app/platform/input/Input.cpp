@@ -1,6 +1,7 @@
 #include "platform/input/Input.h"
 
 #include "platform/core/Errors.h"
+#include "platform/render/Graphics.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ const char* touchPhaseName(TouchPhase phase) {
     return "?";
 }
 
-Input::Input(World&) {}
+Input::Input(World& world) : world_(world) {}
 
 const Touch& Input::touch(int index) const {
     return at(touches_, index, "touches");
@@ -58,8 +59,14 @@ bool Input::keyReleased(std::string_view key) const {
     return keysReleased_.find(key) != keysReleased_.end();
 }
 
+Vec2 Input::screenSize() const {
+    const Graphics& g = Graphics::of(world_);
+    return {static_cast<float>(g.screenWidth()), static_cast<float>(g.screenHeight())};
+}
+
 void Input::setScreenSize(Vec2 size) {
-    screenSize_ = glm::max(size, Vec2(1));
+    Graphics::of(world_).setScreenSize(static_cast<int>(std::max(1.0f, size.x)),
+                                       static_cast<int>(std::max(1.0f, size.y)));
 }
 
 void Input::pointerDown(Vec2 position, int button) {
@@ -144,7 +151,7 @@ void Input::updateSimulatedFingers() {
     auto first = std::find_if(simulatedFingers_.begin(), simulatedFingers_.end(),
                               [](const Finger& f) { return f.id == 0 && !f.ended; });
     bool want = mouseSimulatesTouch && first != simulatedFingers_.end() && keyHeld(secondFingerKey);
-    Vec2 mirrored = screenSize_ - mouse_;
+    Vec2 mirrored = screenSize() - mouse_;
     auto second = std::find_if(simulatedFingers_.begin(), simulatedFingers_.end(),
                                [](const Finger& f) { return f.id == 1 && !f.ended; });
     bool has = second != simulatedFingers_.end();

@@ -81,7 +81,9 @@ public:
     const std::vector<PointerEvent>& pointerEvents() const { return frameEvents_; }
 
     // ---- Settings ------------------------------------------------------------------------
-    Vec2 screenSize() const { return screenSize_; }
+    // The screen size is the renderer's (Graphics, from the project settings' "screen"):
+    // one size for drawing, layout and input.
+    Vec2 screenSize() const;
     // Sizes below 1 pixel are raised to 1.
     void setScreenSize(Vec2 size);
     float axisSensitivity = 0.1f;
@@ -139,6 +141,7 @@ private:
     void applyFingerUp(std::vector<Finger>& fingers, int id);
     void updateSimulatedFingers();
 
+    World& world_;
     std::vector<Injected> queue_;
     std::vector<Finger> screenFingers_;    // from the touch screen
     std::vector<Finger> simulatedFingers_; // from the mouse
@@ -153,7 +156,6 @@ private:
     Vec2 pointer_{0};
     Vec2 pointerDelta_{0};
     float wheel_ = 0;
-    Vec2 screenSize_{1280, 720};
 };
 
 } // namespace refit

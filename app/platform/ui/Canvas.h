@@ -11,6 +11,12 @@ class Canvas : public Component {
 
 public:
     int sortOrder = 0;
+
+    void onCreate() override;
+    // Called with the world whenever a canvas comes to life; the UI toolkit sets it when it
+    // registers, so that any scene with a canvas gets laid out, hit-tested and drawn.
+    using CreatedHook = void (*)(World&);
+    static void setCreatedHook(CreatedHook hook);
 };
 
 } // namespace refit

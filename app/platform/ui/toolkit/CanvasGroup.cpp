@@ -1,7 +1,5 @@
 #include "platform/ui/toolkit/CanvasGroup.h"
 
-#include "platform/ui/toolkit/ContentSizeFitter.h"
-#include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/UiSystem.h"
 
 namespace refit {
@@ -13,13 +11,8 @@ void CanvasGroup::bind(TypeBuilder<CanvasGroup>& t) {
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 }
 
-void CanvasGroup::onCreate() { UiSystem::of(world()); }
-
-void RectMask::bind(TypeBuilder<RectMask>&) {}
-
-void ContentSizeFitter::bind(TypeBuilder<ContentSizeFitter>& t) {
-    t.field("horizontalFit", &ContentSizeFitter::horizontalFit)
-        .field("verticalFit", &ContentSizeFitter::verticalFit);
+void CanvasGroup::onCreate() {
+    UiSystem::of(world());
 }
 
 } // namespace refit

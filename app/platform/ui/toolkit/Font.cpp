@@ -99,15 +99,16 @@ const Font::Glyph& Font::glyph(char32_t codepoint, int pixelSize) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     std::uint8_t c = bm.buffer[y * bm.pitch + x];
-                    std::size_t o = (static_cast<std::size_t>(at.y + static_cast<float>(y)) *
-                                         PageSize +
-                                     static_cast<std::size_t>(at.x + static_cast<float>(x))) *
-                                    4;
+                    std::size_t o =
+                        (static_cast<std::size_t>(at.y + static_cast<float>(y)) * PageSize +
+                         static_cast<std::size_t>(at.x + static_cast<float>(x))) *
+                        4;
                     pixels[o] = pixels[o + 1] = pixels[o + 2] = pixels[o + 3] = c;
                 }
             g.page = page;
             g.size = {static_cast<float>(w), static_cast<float>(h)};
-            g.bearing = {static_cast<float>(slot->bitmap_left), -static_cast<float>(slot->bitmap_top)};
+            g.bearing = {static_cast<float>(slot->bitmap_left),
+                         -static_cast<float>(slot->bitmap_top)};
             g.uvMin = at / static_cast<float>(PageSize);
             g.uvMax = (at + g.size) / static_cast<float>(PageSize);
         }
@@ -131,7 +132,11 @@ std::u32string decodeUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        int extra = b < 0x80           ? 0
+                    : (b >> 5) == 0x6  ? 1
+                    : (b >> 4) == 0xE  ? 2
+                    : (b >> 3) == 0x1E ? 3
+                                       : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size() + (extra == 0)) {
             out.push_back(U'\uFFFD');
             ++i;

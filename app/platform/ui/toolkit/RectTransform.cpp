@@ -15,7 +15,9 @@ void RectTransform::bind(TypeBuilder<RectTransform>& t) {
 }
 
 // The UI system runs once some element exists, so that scenes need no extra set-up.
-void RectTransform::onCreate() { UiSystem::of(world()); }
+void RectTransform::onCreate() {
+    UiSystem::of(world());
+}
 
 void RectTransform::fillParent() {
     anchorMin = {0, 0};

@@ -20,7 +20,12 @@ void ScrollRect::bind(TypeBuilder<ScrollRect>& t) {
                &ScrollRect::setHorizontalNormalizedPosition);
 }
 
-void ScrollRect::onCreate() { UiSystem::of(world()); }
+void ScrollRect::onEnabled() {
+    UiSystem::of(world()).addScrollRect(*this);
+}
+void ScrollRect::onDisabled() {
+    UiSystem::of(world()).removeScrollRect(*this);
+}
 
 float ScrollRect::verticalNormalizedPosition() const {
     if (Scrollbar* bar = verticalScrollbar.get())
@@ -77,7 +82,9 @@ void ScrollRect::scrollBy(Vec2 pixels) {
         setHorizontalNormalizedPosition(horizontalNormalizedPosition() - pixels.x / overflow_.x);
 }
 
-void ScrollRect::onDrag(const PointerEventData& event) { scrollBy(event.delta); }
+void ScrollRect::onDrag(const PointerEventData& event) {
+    scrollBy(event.delta);
+}
 
 void ScrollRect::onScroll(float steps) {
     scrollBy(vertical ? Vec2(0, steps * scrollSensitivity) : Vec2(steps * scrollSensitivity, 0));

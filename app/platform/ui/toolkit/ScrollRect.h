@@ -30,7 +30,8 @@ public:
     float horizontalNormalizedPosition() const;
     void setHorizontalNormalizedPosition(float position);
 
-    void onCreate() override;
+    void onEnabled() override;
+    void onDisabled() override;
 
     // Called by the layout once the content's rectangle inside the viewport is known: moves the
     // content to the normalised positions and sizes the scroll bars.

@@ -17,7 +17,9 @@ void Scrollbar::bind(TypeBuilder<Scrollbar>& t) {
         .op("SetValue", &Scrollbar::setValue);
 }
 
-void Scrollbar::onCreate() { UiSystem::of(world()); }
+void Scrollbar::onCreate() {
+    UiSystem::of(world());
+}
 
 float Scrollbar::constrain(float v) const {
     if (!std::isfinite(v))
@@ -36,7 +38,9 @@ void Scrollbar::setValue(float value) {
     onValueChanged.invoke(v);
 }
 
-void Scrollbar::setValueWithoutNotify(float value) { value_ = constrain(value); }
+void Scrollbar::setValueWithoutNotify(float value) {
+    value_ = constrain(value);
+}
 
 void Scrollbar::setSize(float size) {
     if (std::isfinite(size))
@@ -96,7 +100,9 @@ float Scrollbar::fractionAlongTrack(Vec2 point) const {
     return 0;
 }
 
-bool Scrollbar::acceptsDrag() const { return interactable; }
+bool Scrollbar::acceptsDrag() const {
+    return interactable;
+}
 
 void Scrollbar::onBeginDrag(const PointerEventData& event) {
     float f = fractionAlongTrack(event.pressPosition);

@@ -13,7 +13,9 @@ void SliderTrack::bind(TypeBuilder<SliderTrack>& t) {
         .field("direction", &SliderTrack::direction);
 }
 
-void SliderTrack::onCreate() { UiSystem::of(world()); }
+void SliderTrack::onCreate() {
+    UiSystem::of(world());
+}
 
 float SliderTrack::fraction(const UiRect& track, SliderDirection direction, Vec2 point) {
     Vec2 f = (point - track.min) / glm::max(track.size(), Vec2(1e-6f));

@@ -62,7 +62,8 @@ TextLayout TextLayout::build(Font& font, std::string_view text, int pixelSize, V
                     b = nl;
                     break;
                 }
-                std::size_t e = (lastBreak != std::u32string::npos && lastBreak > b) ? lastBreak : i;
+                std::size_t e =
+                    (lastBreak != std::u32string::npos && lastBreak > b) ? lastBreak : i;
                 push(b, e);
                 b = e;
                 while (b < nl && cps[b] == U' ')

@@ -16,7 +16,9 @@ struct UiRect {
     bool empty() const { return max.x <= min.x || max.y <= min.y; }
     // Edges included on the minimum side, excluded on the maximum side, so that two
     // neighbouring rectangles never both contain a point.
-    bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y;
+    }
     UiRect intersect(const UiRect& o) const {
         UiRect r{glm::max(min, o.min), glm::min(max, o.max)};
         r.max = glm::max(r.max, r.min);

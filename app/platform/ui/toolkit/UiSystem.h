@@ -37,6 +37,9 @@ namespace refit {
 class Canvas;
 class Text;
 class PointerDragHandler;
+class ScrollRect;
+class RectTransform;
+class TypeInfo;
 
 class UiSystem : public WorldSystem {
 public:
@@ -55,7 +58,9 @@ public:
     // Whether the pointer was over a UI element at this frame's dispatch.
     bool isPointerOverUi() const { return pointerOverUi_; }
     // The element under the pointer at this frame's dispatch; nullptr when none.
-    SceneObject* hoveredObject() const { return hovered_.empty() ? nullptr : hovered_.front().get(); }
+    SceneObject* hoveredObject() const {
+        return hovered_.empty() ? nullptr : hovered_.front().get();
+    }
     // The element pressed and still held; nullptr when none.
     SceneObject* pressedObject() const { return press_.object.get(); }
 
@@ -72,11 +77,15 @@ public:
     const TextLayout* textLayout(const Text& text, Vec2 box);
 
     // ---- Drawing --------------------------------------------------------------------------
-    // The draw list of this frame, built at the first request after the animate phase (so the
-    // renderer may ask for it in its render phase, before or after this system's).
-    const UiDrawList& drawList();
+    // The draw list of this frame: the renderer's (Graphics::uiDrawList), filled in this
+    // system's render phase, or at an earlier request in the same frame.
+    UiDrawList& drawList();
     // Builds the draw list now, from a fresh layout.
     void buildDrawList();
+
+    // Scroll views announce themselves while enabled.
+    void addScrollRect(ScrollRect& view);
+    void removeScrollRect(ScrollRect& view);
 
     void input() override;
     void render() override;
@@ -84,9 +93,10 @@ public:
 
 private:
     struct Element {
-        SceneObject* object;
-        UiRect local;  // in the parent's unscaled space
-        Vec2 origin;   // screen = origin + scale * local point
+        SceneObject* object; // valid within a phase; ref checks it across phases
+        Ref<SceneObject> ref;
+        UiRect local; // in the parent's unscaled space
+        Vec2 origin;  // screen = origin + scale * local point
         Vec2 scale;
         UiRect screen;
         UiRect clip;
@@ -94,7 +104,25 @@ private:
         float alpha;
         bool interactable;
         bool blocks;
+        bool hasGraphic; // some Graphic on the object (checked again at the hit test)
+        bool ownHidden;  // a toggle's mark while the toggle is off: its graphics are not drawn
     };
+    // What a component is, for the layout: bits of Kind, worked out once per type.
+    enum Kind : std::uint32_t {
+        KindRect = 1,
+        KindFitter = 2,
+        KindText = 4,
+        KindMask = 8,
+        KindScrollbar = 16,
+        KindSliderTrack = 32,
+        KindCanvas = 64,
+        KindGroup = 128,
+        KindGraphic = 256,
+        KindImage = 512,
+        KindRawImage = 1024,
+        KindToggleMark = 2048
+    };
+    std::uint32_t kindsOf(const Component& component) const;
     struct Group {
         float alpha = 1;
         bool interactable = true;
@@ -118,22 +146,28 @@ private:
     void pointerMove(Vec2 point);
     void pointerUp(Vec2 point);
     void scroll(float steps, Vec2 point);
+    // what: 0 begin, 1 drag, 2 end.
+    void dragEvent(Component* dragger, int what, Vec2 point, Vec2 delta);
+    void collectRoots(SceneObject& object, std::vector<Canvas*>& roots);
     const Element* elementOf(const SceneObject& object) const;
     bool elementInteractable(const SceneObject& object) const;
     Component* findControl(SceneObject* from) const;
     Component* findDragger(SceneObject* from) const;
     PointerDragHandler* dragHandler(Component* c) const;
-    void appendQuads(const Element& e);
+    void appendQuads(const Element& e, UiDrawList& out);
 
     World& world_;
     std::vector<Element> elements_;
     std::unordered_map<const SceneObject*, std::size_t> index_;
+    mutable std::unordered_map<const TypeInfo*, std::uint32_t> kinds_;
+    // Scroll views by their content, gathered at the start of a layout.
+    std::unordered_map<const RectTransform*, std::vector<ScrollRect*>> scrollViews_;
+    std::vector<Ref<ScrollRect>> scrollRects_;
     std::vector<Ref<SceneObject>> hovered_; // deepest first
     Press press_;
     bool pointerOverUi_ = false;
     bool layoutAgain_ = false;
 
-    UiDrawList drawList_;
     std::int64_t drawListFrame_ = -1;
 
     std::string defaultFontPath_;
@@ -155,6 +189,6 @@ private:
 };
 
 // The draw list of the world's UI for this frame (see UiSystem::drawList).
-const UiDrawList& uiDrawList(World& world);
+UiDrawList& uiDrawList(World& world);
 
 } // namespace refit

@@ -1,0 +1,18 @@
+#include "platform/scroll/RegisterScroll.h"
+
+#include "platform/scroll/ScrollList.h"
+#include "platform/scroll/ScrollPositionController.h"
+#include "platform/ui/toolkit/RegisterUi.h"
+
+namespace refit {
+
+void registerScroll(TypeRegistry& registry) {
+    registerUi(registry);
+    registry.add<ScrollPositionController>();
+    registry.add<ScrollList>();
+    registry.add<ScrollCell>();
+    registry.enumeration<ScrollDirection>({{"Vertical", 0}, {"Horizontal", 1}});
+    registry.enumeration<ScrollMovement>({{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
+}
+
+} // namespace refit

@@ -1,0 +1,7 @@
+#include "platform/ui/toolkit/RectMask.h"
+
+namespace refit {
+
+void RectMask::bind(TypeBuilder<RectMask>&) {}
+
+} // namespace refit

@@ -1,0 +1,149 @@
+#include "UiFixture.h"
+
+#include "platform/ui/toolkit/CanvasScaler.h"
+
+namespace refit::test {
+namespace {
+
+class LayoutTest : public UiTest {};
+
+TEST_F(LayoutTest, RectanglesFollowAnchorsPivotPositionAndSize) {
+    struct Case {
+        const char* what;
+        Vec2 anchorMin, anchorMax, pivot, position, sizeDelta;
+        UiRect expected; // inside a parent at (100, 50)-(500, 250)
+    };
+    const Case cases[] = {
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 40},
+         {{250, 130}, {350, 170}}},
+        {"stretched", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {{100, 50}, {500, 250}}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -10},
+         {{110, 55}, {490, 245}}},
+        {"top-left pivot at top-left anchor",
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {10, 20},
+         {30, 40},
+         {{110, 70}, {140, 110}}},
+        {"bottom-right pivot at bottom-right anchor",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-5, -5},
+         {50, 20},
+         {{445, 225}, {495, 245}}},
+        {"bottom strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}, {{100, 220}, {500, 250}}},
+        {"negative size is empty",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-10, 5},
+         {{305, 147.5f}, {305, 152.5f}}},
+    };
+    SceneObject& c = canvas("Canvas");
+    SceneObject& parent = box("Parent", c, {100, 50}, {400, 200});
+    SceneObject& child = box("Child", parent, {0, 0}, {0, 0});
+    auto& r = *child.getComponent<RectTransform>();
+    for (const Case& k : cases) {
+        r.anchorMin = k.anchorMin;
+        r.anchorMax = k.anchorMax;
+        r.pivot = k.pivot;
+        r.anchoredPosition = k.position;
+        r.sizeDelta = k.sizeDelta;
+        ui().layout();
+        EXPECT_EQ(r.screenRect(), k.expected) << k.what;
+        EXPECT_EQ(ui().screenRectOf(child), k.expected) << k.what;
+    }
+}
+
+TEST_F(LayoutTest, CanvasFillsTheScreenSize) {
+    SceneObject& c = canvas("Canvas");
+    SceneObject& full = createObject("Full", &c);
+    full.addComponent<RectTransform>().fillParent();
+    step();
+    EXPECT_EQ(ui().screenRectOf(c), (UiRect{{0, 0}, {1280, 720}}));
+    EXPECT_EQ(ui().screenRectOf(full), (UiRect{{0, 0}, {1280, 720}}));
+    input().setScreenSize({800, 600});
+    step();
+    EXPECT_EQ(ui().screenRectOf(full), (UiRect{{0, 0}, {800, 600}}));
+}
+
+TEST_F(LayoutTest, AScalerLaysTheCanvasOutAtItsReferenceSize) {
+    SceneObject& c = canvas("Canvas");
+    auto& scaler = c.addComponent<CanvasScaler>();
+    SceneObject& panel = box("Panel", c, {100, 100}, {200, 100});
+    SceneObject& corner = box("Corner", c, {0, 0}, {10, 10});
+    auto& cr = *corner.getComponent<RectTransform>();
+    cr.anchorMin = cr.anchorMax = cr.pivot = {1, 1}; // the bottom-right corner
+    struct Case {
+        Vec2 screen;
+        float match;
+        UiRect panel;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, 0, {{150, 150}, {450, 300}}},
+        {{2560, 720}, 0, {{200, 200}, {600, 400}}},    // by the width
+        {{2560, 720}, 1, {{100, 100}, {300, 200}}},    // by the height
+        {{640, 1440}, 0.5f, {{100, 100}, {300, 200}}}, // halfway, geometrically: 1
+    };
+    for (const Case& k : cases) {
+        input().setScreenSize(k.screen);
+        scaler.matchWidthOrHeight = k.match;
+        ui().layout();
+        EXPECT_EQ(ui().screenRectOf(panel), k.panel) << k.screen.x << " " << k.match;
+        EXPECT_EQ(ui().screenRectOf(corner).max, k.screen);
+    }
+    scaler.referenceResolution = {0, 720};
+    input().setScreenSize({1920, 1080});
+    ui().layout();
+    EXPECT_EQ(ui().screenRectOf(panel), (UiRect{{100, 100}, {300, 200}}));
+}
+
+TEST_F(LayoutTest, ScaleActsAboutThePivotAndReachesChildren) {
+    SceneObject& c = canvas("Canvas");
+    SceneObject& cell = box("Cell", c, {100, 100}, {200, 100});
+    cell.getComponent<RectTransform>()->pivot = {0.5f, 0.5f};
+    cell.getComponent<RectTransform>()->anchoredPosition = {200, 150}; // centre at (200, 150)
+    SceneObject& label = createObject("Label", &cell); // no RectTransform: fills the cell
+    cell.setLocalScale({0.5f, 2, 1});
+    ui().layout();
+    EXPECT_EQ(ui().screenRectOf(cell), (UiRect{{150, 50}, {250, 250}}));
+    EXPECT_EQ(ui().screenRectOf(label), (UiRect{{150, 50}, {250, 250}}));
+}
+
+TEST_F(LayoutTest, InactiveObjectsAndDisabledCanvasesHaveNoRectangle) {
+    SceneObject& c = canvas("Canvas");
+    SceneObject& a = box("A", c, {0, 0}, {10, 10});
+    SceneObject& b = box("B", a, {0, 0}, {5, 5});
+    a.setActive(false);
+    ui().layout();
+    EXPECT_TRUE(ui().screenRectOf(b).empty());
+    a.setActive(true);
+    c.getComponent<Canvas>()->setEnabled(false);
+    ui().layout();
+    EXPECT_TRUE(ui().screenRectOf(b).empty());
+}
+
+TEST_F(LayoutTest, ANestedCanvasIsLaidOutInsideItsParent) {
+    SceneObject& c = canvas("Canvas");
+    SceneObject& panel = box("Panel", c, {100, 100}, {200, 200});
+    panel.addComponent<Canvas>().sortOrder = 5;
+    SceneObject& inner = box("Inner", panel, {10, 10}, {20, 20});
+    ui().layout();
+    EXPECT_EQ(ui().screenRectOf(inner), (UiRect{{110, 110}, {130, 130}}));
+}
+
+} // namespace
+} // namespace refit::test
