@@ -10,6 +10,7 @@ struct RunOptions {
     std::string target;     // project folder or scene; empty: the assets folder
     std::string assets;     // --assets
     double seconds = 10;    // headless: how long to play
+    bool secondsGiven = false; // in a window too (otherwise until the window closes)
     float dt = 1.0f / 30.0f;
     bool headless = false;  // even when a display is there
     int width = 1280;

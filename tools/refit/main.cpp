@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     auto* runCmd = app.add_subcommand("run", "Play the exhibit from the project's first scene");
     host::RunOptions runOptions;
     runCmd->add_option("target", runOptions.target, "Project folder or scene (default: assets)");
-    runCmd->add_option("--seconds", runOptions.seconds, "How long to play headless");
+    auto* secondsOption =
+        runCmd->add_option("--seconds", runOptions.seconds, "How long to play (headless: 10)");
     runCmd->add_option("--dt", runOptions.dt, "Frame time of a headless run");
     runCmd->add_flag("--headless", runOptions.headless, "No window even when a display is there");
     runCmd->add_option("--width", runOptions.width, "Screen width");
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
         return play(playTarget, assets, scriptPath, expectPath, writeExpect);
     if (*runCmd) {
         runOptions.assets = assets;
+        runOptions.secondsGiven = secondsOption->count() > 0;
         return host::run(runOptions);
     }
     return 0;
