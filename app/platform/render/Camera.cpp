@@ -11,148 +11,141 @@
 
 namespace refit {
 
-void Camera::bind(TypeBuilder<Camera> &t) {
-  t.field("fieldOfView", &Camera::fieldOfView)
-      .field("nearClipPlane", &Camera::nearClipPlane)
-      .field("farClipPlane", &Camera::farClipPlane)
-      .field("clearFlags", &Camera::clearFlags)
-      .field("backgroundColor", &Camera::backgroundColor)
-      .field("cullingMask", &Camera::cullingMask)
-      .field("depth", &Camera::depth)
-      .field("targetTexture", &Camera::targetTexture)
-      .field("depthTextureMode", &Camera::depthTextureMode)
-      .field("isMain", &Camera::isMain)
-      .op("Render", &Camera::render)
-      .op("ResetReplacementShader", &Camera::resetReplacementShader);
+void Camera::bind(TypeBuilder<Camera>& t) {
+    t.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("clearFlags", &Camera::clearFlags)
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("cullingMask", &Camera::cullingMask)
+        .field("depth", &Camera::depth)
+        .field("targetTexture", &Camera::targetTexture)
+        .field("depthTextureMode", &Camera::depthTextureMode)
+        .field("isMain", &Camera::isMain)
+        .op("Render", &Camera::render)
+        .op("ResetReplacementShader", &Camera::resetReplacementShader);
 }
 
-void Camera::setReplacementShader(std::shared_ptr<Shader> shader,
-                                  std::string tag) {
-  replacement_ = std::move(shader);
-  replacementTag_ = std::move(tag);
+void Camera::setReplacementShader(std::shared_ptr<Shader> shader, std::string tag) {
+    replacement_ = std::move(shader);
+    replacementTag_ = std::move(tag);
 }
 
 void Camera::resetReplacementShader() {
-  replacement_.reset();
-  replacementTag_.clear();
+    replacement_.reset();
+    replacementTag_.clear();
 }
 
-void Camera::copyFrom(const Camera &other) {
-  if (&other == this)
-    return;
-  sceneObject().setPosition(other.sceneObject().position());
-  sceneObject().setRotation(other.sceneObject().rotation());
-  fieldOfView = other.fieldOfView;
-  nearClipPlane = other.nearClipPlane;
-  farClipPlane = other.farClipPlane;
-  clearFlags = other.clearFlags;
-  backgroundColor = other.backgroundColor;
-  cullingMask = other.cullingMask;
-  depth = other.depth;
-  targetTexture = other.targetTexture;
-  depthTextureMode = other.depthTextureMode;
-  replacement_ = other.replacement_;
-  replacementTag_ = other.replacementTag_;
+void Camera::copyFrom(const Camera& other) {
+    if (&other == this)
+        return;
+    sceneObject().setPosition(other.sceneObject().position());
+    sceneObject().setRotation(other.sceneObject().rotation());
+    fieldOfView = other.fieldOfView;
+    nearClipPlane = other.nearClipPlane;
+    farClipPlane = other.farClipPlane;
+    clearFlags = other.clearFlags;
+    backgroundColor = other.backgroundColor;
+    cullingMask = other.cullingMask;
+    depth = other.depth;
+    targetTexture = other.targetTexture;
+    depthTextureMode = other.depthTextureMode;
+    replacement_ = other.replacement_;
+    replacementTag_ = other.replacementTag_;
 }
 
 void Camera::render() {
-  if (auto *device = RenderDevice::current())
-    device->renderCamera(*this, nullptr, {});
+    if (auto* device = RenderDevice::current())
+        device->renderCamera(*this, nullptr, {});
 }
 
-void Camera::renderWithShader(const std::shared_ptr<Shader> &shader,
-                              const std::string &tag) {
-  if (auto *device = RenderDevice::current())
-    device->renderCamera(*this, shader.get(), tag);
+void Camera::renderWithShader(const std::shared_ptr<Shader>& shader, const std::string& tag) {
+    if (auto* device = RenderDevice::current())
+        device->renderCamera(*this, shader.get(), tag);
 }
 
-void Camera::addCommandList(CameraEvent event,
-                            std::shared_ptr<CommandList> list) {
-  if (list)
-    lists_.emplace(event, std::move(list));
+void Camera::addCommandList(CameraEvent event, std::shared_ptr<CommandList> list) {
+    if (list)
+        lists_.emplace(event, std::move(list));
 }
 
-void Camera::removeCommandList(CameraEvent event,
-                               const std::shared_ptr<CommandList> &list) {
-  auto [b, e] = lists_.equal_range(event);
-  for (auto it = b; it != e;) {
-    if (it->second == list)
-      it = lists_.erase(it);
-    else
-      ++it;
-  }
+void Camera::removeCommandList(CameraEvent event, const std::shared_ptr<CommandList>& list) {
+    auto [b, e] = lists_.equal_range(event);
+    for (auto it = b; it != e;) {
+        if (it->second == list)
+            it = lists_.erase(it);
+        else
+            ++it;
+    }
 }
 
-void Camera::removeAllCommandLists() { lists_.clear(); }
+void Camera::removeAllCommandLists() {
+    lists_.clear();
+}
 
-std::vector<std::shared_ptr<CommandList>>
-Camera::commandLists(CameraEvent event) const {
-  std::vector<std::shared_ptr<CommandList>> out;
-  auto [b, e] = lists_.equal_range(event);
-  for (auto it = b; it != e; ++it)
-    out.push_back(it->second);
-  return out;
+std::vector<std::shared_ptr<CommandList>> Camera::commandLists(CameraEvent event) const {
+    std::vector<std::shared_ptr<CommandList>> out;
+    auto [b, e] = lists_.equal_range(event);
+    for (auto it = b; it != e; ++it)
+        out.push_back(it->second);
+    return out;
 }
 
 int Camera::pixelWidth() const {
-  return targetTexture ? targetTexture->width()
-                       : Graphics::of(world()).screenWidth();
+    return targetTexture ? targetTexture->width() : Graphics::of(world()).screenWidth();
 }
 
 int Camera::pixelHeight() const {
-  return targetTexture ? targetTexture->height()
-                       : Graphics::of(world()).screenHeight();
+    return targetTexture ? targetTexture->height() : Graphics::of(world()).screenHeight();
 }
 
 float Camera::aspect() const {
-  return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
+    return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
 }
 
 Mat4 Camera::viewMatrix() const {
-  // The object looks along its +z; the view space looks along -z, so flip z.
-  Mat4 flip = glm::scale(Mat4(1), Vec3(1, 1, -1));
-  const SceneObject &o = sceneObject();
-  Mat4 placement =
-      glm::translate(Mat4(1), o.position()) * glm::mat4_cast(o.rotation());
-  return flip * glm::inverse(placement);
+    // The object looks along its +z; the view space looks along -z, so flip z.
+    Mat4 flip = glm::scale(Mat4(1), Vec3(1, 1, -1));
+    const SceneObject& o = sceneObject();
+    Mat4 placement = glm::translate(Mat4(1), o.position()) * glm::mat4_cast(o.rotation());
+    return flip * glm::inverse(placement);
 }
 
 Mat4 Camera::projectionMatrix() const {
-  return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane,
-                          farClipPlane);
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
 }
 
-Ray Camera::screenPointToRay(const Vec2 &pixel) const {
-  Vec2 ndc{pixel.x / static_cast<float>(pixelWidth()) * 2 - 1,
-           pixel.y / static_cast<float>(pixelHeight()) * 2 - 1};
-  Mat4 inv = glm::inverse(projectionMatrix() * viewMatrix());
-  Vec4 nearPoint = inv * Vec4(ndc, -1, 1);
-  Vec4 farPoint = inv * Vec4(ndc, 1, 1);
-  Vec3 a = Vec3(nearPoint) / nearPoint.w;
-  Vec3 b = Vec3(farPoint) / farPoint.w;
-  return {a, glm::normalize(b - a)};
+Ray Camera::screenPointToRay(const Vec2& pixel) const {
+    Vec2 ndc{pixel.x / static_cast<float>(pixelWidth()) * 2 - 1,
+             pixel.y / static_cast<float>(pixelHeight()) * 2 - 1};
+    Mat4 inv = glm::inverse(projectionMatrix() * viewMatrix());
+    Vec4 nearPoint = inv * Vec4(ndc, -1, 1);
+    Vec4 farPoint = inv * Vec4(ndc, 1, 1);
+    Vec3 a = Vec3(nearPoint) / nearPoint.w;
+    Vec3 b = Vec3(farPoint) / farPoint.w;
+    return {a, glm::normalize(b - a)};
 }
 
-Vec3 Camera::worldToScreenPoint(const Vec3 &p) const {
-  Vec4 view = viewMatrix() * Vec4(p, 1);
-  Vec4 clip = projectionMatrix() * view;
-  Vec3 ndc = Vec3(clip) / clip.w;
-  return {(ndc.x + 1) * 0.5f * static_cast<float>(pixelWidth()),
-          (ndc.y + 1) * 0.5f * static_cast<float>(pixelHeight()), -view.z};
+Vec3 Camera::worldToScreenPoint(const Vec3& p) const {
+    Vec4 view = viewMatrix() * Vec4(p, 1);
+    Vec4 clip = projectionMatrix() * view;
+    Vec3 ndc = Vec3(clip) / clip.w;
+    return {(ndc.x + 1) * 0.5f * static_cast<float>(pixelWidth()),
+            (ndc.y + 1) * 0.5f * static_cast<float>(pixelHeight()), -view.z};
 }
 
-Camera *Camera::main(World &world) {
-  Camera *marked = nullptr;
-  Camera *screen = nullptr;
-  for (Camera *c : world.findComponents<Camera>()) {
-    if (!c->isActiveAndEnabled())
-      continue;
-    if (c->isMain && (!marked || c->depth < marked->depth))
-      marked = c;
-    if (!c->targetTexture && (!screen || c->depth < screen->depth))
-      screen = c;
-  }
-  return marked ? marked : screen;
+Camera* Camera::main(World& world) {
+    Camera* marked = nullptr;
+    Camera* screen = nullptr;
+    for (Camera* c : world.findComponents<Camera>()) {
+        if (!c->isActiveAndEnabled())
+            continue;
+        if (c->isMain && (!marked || c->depth < marked->depth))
+            marked = c;
+        if (!c->targetTexture && (!screen || c->depth < screen->depth))
+            screen = c;
+    }
+    return marked ? marked : screen;
 }
 
 } // namespace refit

@@ -21,12 +21,7 @@ class CommandList;
 class RenderImage;
 class Shader;
 
-enum class CameraClearFlags {
-  Skybox = 1,
-  SolidColor = 2,
-  Depth = 3,
-  Nothing = 4
-};
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 // Flags: a camera may produce a depth texture ("_CameraDepthTexture") beside
 // its picture.
@@ -34,90 +29,85 @@ enum class DepthTextureMode { None = 0, Depth = 1, DepthNormals = 2 };
 
 // The points in a camera's rendering at which attached command lists run.
 enum class CameraEvent {
-  BeforeForwardOpaque,
-  AfterForwardOpaque,
-  BeforeForwardAlpha,
-  AfterForwardAlpha,
-  BeforeImageEffects, // after all geometry, before the image steps
-  AfterImageEffects,
-  AfterEverything,
+    BeforeForwardOpaque,
+    AfterForwardOpaque,
+    BeforeForwardAlpha,
+    AfterForwardAlpha,
+    BeforeImageEffects, // after all geometry, before the image steps
+    AfterImageEffects,
+    AfterEverything,
 };
 
 struct Ray {
-  Vec3 origin{0};
-  Vec3 direction{0, 0, 1};
+    Vec3 origin{0};
+    Vec3 direction{0, 0, 1};
 };
 
 class Camera : public Component {
-  REFIT_TYPE(Camera, Component)
+    REFIT_TYPE(Camera, Component)
 
 public:
-  float fieldOfView = 60; // vertical, degrees
-  float nearClipPlane = 0.3f;
-  float farClipPlane = 1000;
-  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
-  Rgba backgroundColor{0.19f, 0.3f, 0.47f, 0};
-  int cullingMask = -1; // bit n: layer n is drawn
-  float depth = 0;      // cameras draw in increasing depth
-  std::shared_ptr<RenderImage> targetTexture;
-  int depthTextureMode = 0; // DepthTextureMode flags
-  // The camera that Camera::main gives, whatever the order.
-  bool isMain = false;
+    float fieldOfView = 60; // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Rgba backgroundColor{0.19f, 0.3f, 0.47f, 0};
+    int cullingMask = -1; // bit n: layer n is drawn
+    float depth = 0;      // cameras draw in increasing depth
+    std::shared_ptr<RenderImage> targetTexture;
+    int depthTextureMode = 0; // DepthTextureMode flags
+    // The camera that Camera::main gives, whatever the order.
+    bool isMain = false;
 
-  // ---- Replacement rendering: objects whose shader has the tag (its value
-  // equal to the replacement shader's) are drawn with the replacement; an empty
-  // tag replaces every shader.
-  void setReplacementShader(std::shared_ptr<Shader> shader, std::string tag);
-  void resetReplacementShader();
-  const std::shared_ptr<Shader> &replacementShader() const {
-    return replacement_;
-  }
-  const std::string &replacementTag() const { return replacementTag_; }
+    // ---- Replacement rendering: objects whose shader has the tag (its value
+    // equal to the replacement shader's) are drawn with the replacement; an empty
+    // tag replaces every shader.
+    void setReplacementShader(std::shared_ptr<Shader> shader, std::string tag);
+    void resetReplacementShader();
+    const std::shared_ptr<Shader>& replacementShader() const { return replacement_; }
+    const std::string& replacementTag() const { return replacementTag_; }
 
-  // Copies every setting of other (placement of its object, projection, clear,
-  // culling, depth, target, replacement, depth texture mode); not the command
-  // lists.
-  void copyFrom(const Camera &other);
+    // Copies every setting of other (placement of its object, projection, clear,
+    // culling, depth, target, replacement, depth texture mode); not the command
+    // lists.
+    void copyFrom(const Camera& other);
 
-  // Renders once now, also when the camera is disabled (nothing happens without
-  // a render device).
-  void render();
-  void renderWithShader(const std::shared_ptr<Shader> &shader,
-                        const std::string &tag);
+    // Renders once now, also when the camera is disabled (nothing happens without
+    // a render device).
+    void render();
+    void renderWithShader(const std::shared_ptr<Shader>& shader, const std::string& tag);
 
-  // ---- Command lists, run at their event each time the camera renders.
-  void addCommandList(CameraEvent event, std::shared_ptr<CommandList> list);
-  void removeCommandList(CameraEvent event,
-                         const std::shared_ptr<CommandList> &list);
-  void removeAllCommandLists();
-  std::vector<std::shared_ptr<CommandList>>
-  commandLists(CameraEvent event) const;
+    // ---- Command lists, run at their event each time the camera renders.
+    void addCommandList(CameraEvent event, std::shared_ptr<CommandList> list);
+    void removeCommandList(CameraEvent event, const std::shared_ptr<CommandList>& list);
+    void removeAllCommandLists();
+    std::vector<std::shared_ptr<CommandList>> commandLists(CameraEvent event) const;
 
-  // ---- Geometry
-  // The size of the image the camera draws into (its target's, else the
-  // screen's).
-  int pixelWidth() const;
-  int pixelHeight() const;
-  float aspect() const;
-  Mat4 viewMatrix() const;
-  Mat4 projectionMatrix() const;
-  // A screen point in pixels (origin at the bottom left) to a ray from the
-  // camera.
-  Ray screenPointToRay(const Vec2 &pixel) const;
-  // A world point to pixels (x, y from the bottom left) and z the distance
-  // along the view.
-  Vec3 worldToScreenPoint(const Vec3 &world) const;
+    // ---- Geometry
+    // The size of the image the camera draws into (its target's, else the
+    // screen's).
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+    Mat4 viewMatrix() const;
+    Mat4 projectionMatrix() const;
+    // A screen point in pixels (origin at the bottom left) to a ray from the
+    // camera.
+    Ray screenPointToRay(const Vec2& pixel) const;
+    // A world point to pixels (x, y from the bottom left) and z the distance
+    // along the view.
+    Vec3 worldToScreenPoint(const Vec3& world) const;
 
-  bool drawsLayer(int layer) const { return (cullingMask >> (layer & 31)) & 1; }
+    bool drawsLayer(int layer) const { return (cullingMask >> (layer & 31)) & 1; }
 
-  // The camera marked isMain (lowest depth first), else the enabled camera of
-  // lowest depth that draws to the screen; nullptr when there is none.
-  static Camera *main(World &world);
+    // The camera marked isMain (lowest depth first), else the enabled camera of
+    // lowest depth that draws to the screen; nullptr when there is none.
+    static Camera* main(World& world);
 
 private:
-  std::shared_ptr<Shader> replacement_;
-  std::string replacementTag_;
-  std::multimap<CameraEvent, std::shared_ptr<CommandList>> lists_;
+    std::shared_ptr<Shader> replacement_;
+    std::string replacementTag_;
+    std::multimap<CameraEvent, std::shared_ptr<CommandList>> lists_;
 };
 
 } // namespace refit

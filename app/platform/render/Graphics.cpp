@@ -12,122 +12,113 @@ namespace {
 // Released temporaries older than this many frames are freed.
 constexpr std::int64_t PoolFrames = 8;
 
-int settingInt(const nlohmann::json &settings, const char *group,
-               const char *key, int fallback) {
-  if (!settings.is_object() || !settings.contains(group) ||
-      !settings[group].is_object())
-    return fallback;
-  const auto &g = settings[group];
-  if (!g.contains(key) || !g[key].is_number_integer())
-    return fallback;
-  return g[key].get<int>();
+int settingInt(const nlohmann::json& settings, const char* group, const char* key, int fallback) {
+    if (!settings.is_object() || !settings.contains(group) || !settings[group].is_object())
+        return fallback;
+    const auto& g = settings[group];
+    if (!g.contains(key) || !g[key].is_number_integer())
+        return fallback;
+    return g[key].get<int>();
 }
 } // namespace
 
-Graphics::Graphics(World &world) : world_(world) {
-  const auto &settings = world.project().settings;
-  setScreenSize(settingInt(settings, "screen", "width", 1280),
-                settingInt(settings, "screen", "height", 720));
-  setAntiAliasing(settingInt(settings, "quality", "antiAliasing", 1));
+Graphics::Graphics(World& world) : world_(world) {
+    const auto& settings = world.project().settings;
+    setScreenSize(settingInt(settings, "screen", "width", 1280),
+                  settingInt(settings, "screen", "height", 720));
+    setAntiAliasing(settingInt(settings, "quality", "antiAliasing", 1));
 }
 
 void Graphics::setScreenSize(int width, int height) {
-  width_ = std::max(1, width);
-  height_ = std::max(1, height);
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
 }
 
-RenderImage &Graphics::screenImage() {
-  if (!screen_ || screen_->width() != width_ || screen_->height() != height_)
-    screen_ =
-        std::make_shared<RenderImage>(RenderImageDesc{width_, height_, 24});
-  return *screen_;
+RenderImage& Graphics::screenImage() {
+    if (!screen_ || screen_->width() != width_ || screen_->height() != height_)
+        screen_ = std::make_shared<RenderImage>(RenderImageDesc{width_, height_, 24});
+    return *screen_;
 }
 
 void Graphics::setGlobalTexture(int id, std::shared_ptr<Texture> texture) {
-  textures_[id] = std::move(texture);
+    textures_[id] = std::move(texture);
 }
-void Graphics::setGlobalTexture(std::string_view name,
-                                std::shared_ptr<Texture> texture) {
-  setGlobalTexture(Shader::propertyToId(name), std::move(texture));
+void Graphics::setGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+    setGlobalTexture(Shader::propertyToId(name), std::move(texture));
 }
-void Graphics::setGlobalColor(std::string_view name, const Rgba &c) {
-  setGlobalColor(Shader::propertyToId(name), c);
+void Graphics::setGlobalColor(std::string_view name, const Rgba& c) {
+    setGlobalColor(Shader::propertyToId(name), c);
 }
-void Graphics::setGlobalVector(std::string_view name, const Vec4 &v) {
-  setGlobalVector(Shader::propertyToId(name), v);
+void Graphics::setGlobalVector(std::string_view name, const Vec4& v) {
+    setGlobalVector(Shader::propertyToId(name), v);
 }
 void Graphics::setGlobalFloat(std::string_view name, float f) {
-  setGlobalFloat(Shader::propertyToId(name), f);
+    setGlobalFloat(Shader::propertyToId(name), f);
 }
 
 std::shared_ptr<Texture> Graphics::globalTexture(int id) const {
-  auto it = textures_.find(id);
-  return it == textures_.end() ? nullptr : it->second;
+    auto it = textures_.find(id);
+    return it == textures_.end() ? nullptr : it->second;
 }
 std::shared_ptr<Texture> Graphics::globalTexture(std::string_view name) const {
-  return globalTexture(Shader::propertyToId(name));
+    return globalTexture(Shader::propertyToId(name));
 }
-const Vec4 *Graphics::globalVector(int id) const {
-  auto it = vectors_.find(id);
-  return it == vectors_.end() ? nullptr : &it->second;
+const Vec4* Graphics::globalVector(int id) const {
+    auto it = vectors_.find(id);
+    return it == vectors_.end() ? nullptr : &it->second;
 }
-const float *Graphics::globalFloat(int id) const {
-  auto it = floats_.find(id);
-  return it == floats_.end() ? nullptr : &it->second;
-}
-
-std::shared_ptr<RenderImage>
-Graphics::getTemporary(const RenderImageDesc &wanted) {
-  RenderImageDesc desc = wanted;
-  desc.width = std::max(1, desc.width);
-  desc.height = std::max(1, desc.height);
-  auto it = std::find_if(free_.begin(), free_.end(), [&](const Pooled &p) {
-    return p.image->desc() == desc;
-  });
-  std::shared_ptr<RenderImage> image;
-  if (it != free_.end()) {
-    image = std::move(it->image);
-    free_.erase(it);
-  } else {
-    image = std::make_shared<RenderImage>(desc);
-  }
-  inUse_.push_back(image);
-  return image;
+const float* Graphics::globalFloat(int id) const {
+    auto it = floats_.find(id);
+    return it == floats_.end() ? nullptr : &it->second;
 }
 
-void Graphics::releaseTemporary(const std::shared_ptr<RenderImage> &image) {
-  auto it = std::find(inUse_.begin(), inUse_.end(), image);
-  if (!image || it == inUse_.end())
-    return;
-  inUse_.erase(it);
-  free_.push_back({image, world_.frameCount()});
+std::shared_ptr<RenderImage> Graphics::getTemporary(const RenderImageDesc& wanted) {
+    RenderImageDesc desc = wanted;
+    desc.width = std::max(1, desc.width);
+    desc.height = std::max(1, desc.height);
+    auto it = std::find_if(free_.begin(), free_.end(),
+                           [&](const Pooled& p) { return p.image->desc() == desc; });
+    std::shared_ptr<RenderImage> image;
+    if (it != free_.end()) {
+        image = std::move(it->image);
+        free_.erase(it);
+    } else {
+        image = std::make_shared<RenderImage>(desc);
+    }
+    inUse_.push_back(image);
+    return image;
 }
 
-void Graphics::clearRenderTarget(bool depth, bool color, const Rgba &value) {
-  if (auto *device = RenderDevice::current())
-    device->clear(world_, target_, depth, color, value);
+void Graphics::releaseTemporary(const std::shared_ptr<RenderImage>& image) {
+    auto it = std::find(inUse_.begin(), inUse_.end(), image);
+    if (!image || it == inUse_.end())
+        return;
+    inUse_.erase(it);
+    free_.push_back({image, world_.frameCount()});
 }
 
-void Graphics::blit(Texture &source, RenderImage *destination,
-                    const Material *material, int pass) {
-  target_ = destination;
-  if (auto *device = RenderDevice::current())
-    device->blit(world_, source, destination, material, pass);
+void Graphics::clearRenderTarget(bool depth, bool color, const Rgba& value) {
+    if (auto* device = RenderDevice::current())
+        device->clear(world_, target_, depth, color, value);
+}
+
+void Graphics::blit(Texture& source, RenderImage* destination, const Material* material, int pass) {
+    target_ = destination;
+    if (auto* device = RenderDevice::current())
+        device->blit(world_, source, destination, material, pass);
 }
 
 void Graphics::endOfFrame() {
-  std::int64_t now = world_.frameCount();
-  std::erase_if(free_, [&](const Pooled &p) {
-    return now - p.releasedFrame > PoolFrames;
-  });
-  target_ = nullptr;
+    std::int64_t now = world_.frameCount();
+    std::erase_if(free_, [&](const Pooled& p) { return now - p.releasedFrame > PoolFrames; });
+    target_ = nullptr;
 }
 
 void Graphics::shutdown() {
-  free_.clear();
-  inUse_.clear();
-  textures_.clear();
-  screen_.reset();
+    free_.clear();
+    inUse_.clear();
+    textures_.clear();
+    screen_.reset();
 }
 
 } // namespace refit

@@ -2,10 +2,10 @@
 
 namespace refit {
 
-void Light::bind(TypeBuilder<Light> &t) {
-  t.field("type", &Light::type)
-      .field("color", &Light::color)
-      .field("intensity", &Light::intensity);
+void Light::bind(TypeBuilder<Light>& t) {
+    t.field("type", &Light::type)
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity);
 }
 
 } // namespace refit

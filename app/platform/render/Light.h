@@ -11,12 +11,12 @@ namespace refit {
 enum class LightType { Directional };
 
 class Light : public Component {
-  REFIT_TYPE(Light, Component)
+    REFIT_TYPE(Light, Component)
 
 public:
-  LightType type = LightType::Directional;
-  Rgba color{1, 1, 1, 1};
-  float intensity = 1;
+    LightType type = LightType::Directional;
+    Rgba color{1, 1, 1, 1};
+    float intensity = 1;
 };
 
 } // namespace refit

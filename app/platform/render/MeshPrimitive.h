@@ -10,11 +10,11 @@ namespace refit {
 enum class PrimitiveShape { Cube, Sphere, Quad };
 
 class MeshPrimitive : public Component {
-  REFIT_TYPE(MeshPrimitive, Component)
+    REFIT_TYPE(MeshPrimitive, Component)
 
 public:
-  PrimitiveShape shape = PrimitiveShape::Cube;
-  void onCreate() override;
+    PrimitiveShape shape = PrimitiveShape::Cube;
+    void onCreate() override;
 };
 
 } // namespace refit

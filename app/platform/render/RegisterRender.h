@@ -11,5 +11,5 @@
 
 namespace refit {
 class TypeRegistry;
-void registerRender(TypeRegistry &registry);
+void registerRender(TypeRegistry& registry);
 } // namespace refit

@@ -3,15 +3,17 @@
 namespace refit {
 
 namespace {
-RenderDevice *&currentDevice() {
-  static RenderDevice *device = nullptr;
-  return device;
+RenderDevice*& currentDevice() {
+    static RenderDevice* device = nullptr;
+    return device;
 }
 } // namespace
 
-RenderDevice *RenderDevice::current() { return currentDevice(); }
-void RenderDevice::setCurrent(RenderDevice *device) {
-  currentDevice() = device;
+RenderDevice* RenderDevice::current() {
+    return currentDevice();
+}
+void RenderDevice::setCurrent(RenderDevice* device) {
+    currentDevice() = device;
 }
 
 } // namespace refit

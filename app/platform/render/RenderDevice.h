@@ -19,27 +19,27 @@ class World;
 
 class RenderDevice {
 public:
-  virtual ~RenderDevice() = default;
+    virtual ~RenderDevice() = default;
 
-  // The device of the process; nullptr when none is installed.
-  static RenderDevice *current();
-  static void setCurrent(RenderDevice *device);
+    // The device of the process; nullptr when none is installed.
+    static RenderDevice* current();
+    static void setCurrent(RenderDevice* device);
 
-  // Allocates image memory now.
-  virtual void allocate(RenderImage &image) = 0;
-  // Draws one camera now, into its target image or its world's screen;
-  // replacement, when given, overrides the camera's own replacement shader for
-  // this rendering.
-  virtual void renderCamera(Camera &camera, const Shader *replacement,
-                            const std::string &replacementTag) = 0;
-  // Draws source into destination (nullptr: the world's screen) through the
-  // material's pass
-  // (-1: all passes); without a material, a plain scaled copy.
-  virtual void blit(World &world, Texture &source, RenderImage *destination,
-                    const Material *material, int pass) = 0;
-  // Clears the world's current render target.
-  virtual void clear(World &world, RenderImage *target, bool depth, bool color,
-                     const Rgba &value) = 0;
+    // Allocates image memory now.
+    virtual void allocate(RenderImage& image) = 0;
+    // Draws one camera now, into its target image or its world's screen;
+    // replacement, when given, overrides the camera's own replacement shader for
+    // this rendering.
+    virtual void renderCamera(Camera& camera, const Shader* replacement,
+                              const std::string& replacementTag) = 0;
+    // Draws source into destination (nullptr: the world's screen) through the
+    // material's pass
+    // (-1: all passes); without a material, a plain scaled copy.
+    virtual void blit(World& world, Texture& source, RenderImage* destination,
+                      const Material* material, int pass) = 0;
+    // Clears the world's current render target.
+    virtual void clear(World& world, RenderImage* target, bool depth, bool color,
+                       const Rgba& value) = 0;
 };
 
 } // namespace refit

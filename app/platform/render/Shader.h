@@ -38,56 +38,51 @@ enum class DepthTest { Less, LessEqual, Equal, Greater, Always };
 enum class BlendMode { Off, Alpha, Additive, Premultiplied };
 
 struct ShaderPass {
-  std::string name;
-  std::string vertex; // empty: the standard image-pass vertex stage
-  std::string fragment;
-  CullMode cull = CullMode::Back;
-  DepthTest depthTest = DepthTest::LessEqual;
-  bool depthWrite = true;
-  BlendMode blend = BlendMode::Off;
-  bool colorWrite[4] = {true, true, true, true};
-  int firstLine = 0; // where the pass starts in its file, for compile errors
+    std::string name;
+    std::string vertex; // empty: the standard image-pass vertex stage
+    std::string fragment;
+    CullMode cull = CullMode::Back;
+    DepthTest depthTest = DepthTest::LessEqual;
+    bool depthWrite = true;
+    BlendMode blend = BlendMode::Off;
+    bool colorWrite[4] = {true, true, true, true};
+    int firstLine = 0; // where the pass starts in its file, for compile errors
 };
 
 class Shader : public Asset {
 public:
-  // Parses shader text. Throws AssetError naming the label and line of the
-  // fault.
-  static Shader parse(std::string_view text, const std::string &label);
+    // Parses shader text. Throws AssetError naming the label and line of the
+    // fault.
+    static Shader parse(std::string_view text, const std::string& label);
 
-  const std::string &name() const { return name_; }
-  // The value of a tag; empty when the shader has none of that name.
-  std::string tag(std::string_view key) const;
-  bool hasTag(std::string_view key) const {
-    return tags_.find(key) != tags_.end();
-  }
-  const std::map<std::string, std::string, std::less<>> &tags() const {
-    return tags_;
-  }
-  int renderQueue() const { return queue_; }
-  const std::vector<ShaderPass> &passes() const { return passes_; }
-  int passCount() const { return static_cast<int>(passes_.size()); }
-  // The default of a property no material sets, padded with zeros; has() false
-  // when none.
-  bool hasDefault(std::string_view property) const;
-  Vec4 defaultValue(std::string_view property) const;
-  // Bumped whenever the shader is reparsed, so that the backend rebuilds its
-  // programs.
-  std::uint64_t version() const { return version_; }
+    const std::string& name() const { return name_; }
+    // The value of a tag; empty when the shader has none of that name.
+    std::string tag(std::string_view key) const;
+    bool hasTag(std::string_view key) const { return tags_.find(key) != tags_.end(); }
+    const std::map<std::string, std::string, std::less<>>& tags() const { return tags_; }
+    int renderQueue() const { return queue_; }
+    const std::vector<ShaderPass>& passes() const { return passes_; }
+    int passCount() const { return static_cast<int>(passes_.size()); }
+    // The default of a property no material sets, padded with zeros; has() false
+    // when none.
+    bool hasDefault(std::string_view property) const;
+    Vec4 defaultValue(std::string_view property) const;
+    // Different for every parse in the process: the backend keys its programs by it.
+    std::uint64_t version() const { return version_; }
 
-  // Process-wide identifiers of property names: the same name always gives the
-  // same id.
-  static int propertyToId(std::string_view name);
-  // The name of an id; empty for an unknown id.
-  static const std::string &propertyName(int id);
+    // Process-wide identifiers of property names: the same name always gives the
+    // same id.
+    static int propertyToId(std::string_view name);
+    // The name of an id; empty for an unknown id.
+    static const std::string& propertyName(int id);
 
 private:
-  std::string name_;
-  std::map<std::string, std::string, std::less<>> tags_;
-  std::map<std::string, Vec4, std::less<>> defaults_;
-  int queue_ = 2000;
-  std::vector<ShaderPass> passes_;
-  std::uint64_t version_ = 1;
+    std::string name_;
+    std::map<std::string, std::string, std::less<>> tags_;
+    std::map<std::string, Vec4, std::less<>> defaults_;
+    int queue_ = 2000;
+    std::vector<ShaderPass> passes_;
+    std::uint64_t version_ = 1;
 };
 
 } // namespace refit

@@ -17,22 +17,20 @@ class Shader;
 
 class ShaderLibrary : public WorldSystem {
 public:
-  explicit ShaderLibrary(World &world) : world_(world) {}
-  static ShaderLibrary &of(World &world) {
-    return world.system<ShaderLibrary>();
-  }
+    explicit ShaderLibrary(World& world) : world_(world) {}
+    static ShaderLibrary& of(World& world) { return world.system<ShaderLibrary>(); }
 
-  // nullptr when no shader has this name.
-  std::shared_ptr<Shader> find(std::string_view name);
-  // Adds or replaces a shader under its own name.
-  void add(std::shared_ptr<Shader> shader);
-  std::vector<std::string> names();
+    // nullptr when no shader has this name.
+    std::shared_ptr<Shader> find(std::string_view name);
+    // Adds or replaces a shader under its own name.
+    void add(std::shared_ptr<Shader> shader);
+    std::vector<std::string> names();
 
 private:
-  void scan();
-  World &world_;
-  bool scanned_ = false;
-  std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
+    void scan();
+    World& world_;
+    bool scanned_ = false;
+    std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders_;
 };
 
 } // namespace refit

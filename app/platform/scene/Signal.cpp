@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Reflection.h"
+#include "platform/scene/World.h"
 
 #include <fmt/format.h>
 
@@ -145,7 +146,14 @@ void SignalBase::invokeAll(const Value* argument, const char*) {
             if (!op)
                 throw EngineError(ErrorKind::InvalidOperation,
                                   fmt::format("no operation {} takes these arguments", operation));
-            op->invoke(*target, args, nullptr);
+            // A fixed argument may name an object or a component by path, resolved in the
+            // target's own scene first.
+            ResolveContext context;
+            if (auto* c = dynamic_cast<Component*>(target))
+                context = c->world().resolveContext(c->sceneObject().scene());
+            else if (auto* o = dynamic_cast<SceneObject*>(target))
+                context = o->world().resolveContext(o->scene());
+            op->invoke(*target, args, &context);
         } catch (...) {
             reportError(operation, std::current_exception());
         }

@@ -21,38 +21,30 @@
 
 namespace refit::detail {
 
-std::shared_ptr<Texture> decodeImage(std::string_view bytes,
-                                     const std::string &label) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw AssetError(
-        fmt::format("Texture::load(): {}: the file is too large", label));
-  int w = 0, h = 0, channels = 0;
-  stbi_uc *data = stbi_load_from_memory(
-      reinterpret_cast<const stbi_uc *>(bytes.data()),
-      static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!data)
-    throw AssetError(
-        fmt::format("Texture::load(): {}: not a readable image ({})", label,
-                    stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
-  auto texture = std::make_shared<Texture>(w, h);
-  std::memcpy(texture->editPixels().data(), data,
-              static_cast<std::size_t>(w) * h * 4);
-  stbi_image_free(data);
-  return texture;
+std::shared_ptr<Texture> decodeImage(std::string_view bytes, const std::string& label) {
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw AssetError(fmt::format("Texture::load(): {}: the file is too large", label));
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!data)
+        throw AssetError(fmt::format("Texture::load(): {}: not a readable image ({})", label,
+                                     stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+    auto texture = std::make_shared<Texture>(w, h);
+    std::memcpy(texture->editPixels().data(), data, static_cast<std::size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return texture;
 }
 
-void writePng(const std::string &file, int width, int height,
-              const std::uint8_t *rgba) {
-  std::string encoded;
-  auto sink = [](void *context, void *data, int size) {
-    static_cast<std::string *>(context)->append(static_cast<const char *>(data),
-                                                static_cast<std::size_t>(size));
-  };
-  if (!stbi_write_png_to_func(sink, &encoded, width, height, 4, rgba,
-                              width * 4))
-    throw std::runtime_error(
-        fmt::format("writePng(): {}: encoding failed", file));
-  writeFileAtomically(file, encoded);
+void writePng(const std::string& file, int width, int height, const std::uint8_t* rgba) {
+    std::string encoded;
+    auto sink = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(sink, &encoded, width, height, 4, rgba, width * 4))
+        throw std::runtime_error(fmt::format("writePng(): {}: encoding failed", file));
+    writeFileAtomically(file, encoded);
 }
 
 } // namespace refit::detail

@@ -1,0 +1,77 @@
+#include "highlight/GlowController.h"
+
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/World.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace refit {
+
+void GlowController::bind(TypeBuilder<GlowController>&) {}
+
+void GlowController::RegisterObject(GlowObjectCmd& glowObj) {
+    if (GlowController* controller = _instance.get())
+        controller->_glowableObjects.emplace_back(glowObj);
+}
+
+void GlowController::onCreate() {
+    _instance = Ref<GlowController>(this);
+    _glowMat = std::make_shared<Material>("Hidden/GlowCmdShader");
+    _blurMaterial = std::make_shared<Material>("Hidden/Blur");
+    _prePassRenderTexID = Shader::propertyToId("_GlowPrePassTex");
+    _blurPassRenderTexID = Shader::propertyToId("_GlowBlurredTex");
+    _tempRenderTexID = Shader::propertyToId("_TempTex0");
+    _blurSizeID = Shader::propertyToId("_BlurSize");
+    _glowColorID = Shader::propertyToId("_GlowColor");
+    _commandBuffer = std::make_shared<CommandList>("Glowing Objects Buffer");
+    Ref<Camera>(getComponent<Camera>())
+        ->addCommandList(CameraEvent::BeforeImageEffects, _commandBuffer);
+}
+
+void GlowController::onFrame() {
+    RebuildCommandBuffer();
+}
+
+void GlowController::RebuildCommandBuffer() {
+    Graphics& g = Graphics::of(world());
+    const int width = g.screenWidth(), height = g.screenHeight();
+    _commandBuffer->clear();
+    _commandBuffer->getTemporaryImage(
+        _prePassRenderTexID,
+        {width, height, 0, RenderImageFormat::ARGB32, g.antiAliasing(), FilterMode::Bilinear});
+    _commandBuffer->setRenderTarget(_prePassRenderTexID);
+    _commandBuffer->clearRenderTarget(true, true, {0, 0, 0, 0});
+    // A destroyed object is dropped from the list rather than drawn.
+    std::erase_if(_glowableObjects, [](const Ref<GlowObjectCmd>& o) { return !o; });
+    logInfo(fmt::format("glowable obj count: {}", _glowableObjects.size()));
+    for (auto& ref : _glowableObjects) {
+        GlowObjectCmd& object = *ref;
+        _commandBuffer->setGlobalColor(_glowColorID, object.CurrentColor());
+        const auto& renderers = object.Renderers();
+        for (auto& renderer : renderers) {
+            logInfo(fmt::format("{} length: {}", object.sceneObject().name(), renderers.size()));
+            if (Renderer* r = renderer.get())
+                _commandBuffer->drawRenderer(*r, _glowMat);
+        }
+    }
+    // At least one pixel, so that the blur offset stays finite on a one-pixel screen.
+    const int halfWidth = std::max(1, width >> 1), halfHeight = std::max(1, height >> 1);
+    RenderImageDesc half{halfWidth, halfHeight,          0, RenderImageFormat::Default,
+                         1,         FilterMode::Bilinear};
+    _commandBuffer->getTemporaryImage(_blurPassRenderTexID, half);
+    _commandBuffer->getTemporaryImage(_tempRenderTexID, half);
+    _commandBuffer->blit(_prePassRenderTexID, _blurPassRenderTexID);
+    _blurTexelSize = {1.5f / static_cast<float>(halfWidth), 1.5f / static_cast<float>(halfHeight)};
+    _commandBuffer->setGlobalVector(_blurSizeID, {_blurTexelSize.x, _blurTexelSize.y, 0, 0});
+    for (int i = 0; i < 4; ++i) {
+        _commandBuffer->blit(_blurPassRenderTexID, _tempRenderTexID, _blurMaterial, 0);
+        _commandBuffer->blit(_tempRenderTexID, _blurPassRenderTexID, _blurMaterial, 1);
+    }
+}
+
+} // namespace refit

@@ -1,0 +1,34 @@
+#pragma once
+// On the glow camera: draws the glowing objects in their glow colours into a screen-sized image
+// (through the "Hidden/GlowReplace" replacement shader), makes a half-size blurred copy, and
+// publishes both as "_GlowPrePassTex" and "_GlowBlurredTex".
+
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/RenderImage.h"
+#include "platform/scene/Component.h"
+
+#include <memory>
+
+namespace refit {
+
+class GlowPrePass : public Component {
+    REFIT_TYPE(GlowPrePass, Component)
+
+public:
+    void onEnabled() override;
+    void onImageRendered(RenderImage& source, RenderImage& destination) override;
+
+    // The images of the last enable (one pair for the whole program) and the blur material.
+    static const std::shared_ptr<RenderImage>& prePassImage() { return PrePass; }
+    static const std::shared_ptr<RenderImage>& blurredImage() { return Blurred; }
+    const std::shared_ptr<Material>& blurMaterial() const { return _blurMat; }
+
+private:
+    static inline std::shared_ptr<RenderImage> PrePass;
+    static inline std::shared_ptr<RenderImage> Blurred;
+    std::shared_ptr<Material> _blurMat;
+    Ref<Camera> cam;
+};
+
+} // namespace refit

@@ -1,0 +1,34 @@
+#pragma once
+// The post-process outline on a camera: every frame, a hidden camera with the same view draws
+// the objects on the "Outline" layer into a single-channel mask with the DrawSimple shader, and
+// the mask is drawn over the camera's picture through the Post_Outline shader.
+
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/Component.h"
+
+#include <memory>
+
+namespace refit {
+
+class OutlinePostEffect : public Component {
+    REFIT_TYPE(OutlinePostEffect, Component)
+
+public:
+    std::shared_ptr<Shader> Post_Outline;
+    std::shared_ptr<Shader> DrawSimple;
+
+    void onFirstFrame() override;
+    void onImageRendered(RenderImage& source, RenderImage& destination) override;
+
+    // The hidden camera that renders the mask; empty before onFirstFrame.
+    Camera* tempCamera() const { return TempCam.get(); }
+
+private:
+    Ref<Camera> AttachedCamera;
+    Ref<Camera> TempCam;
+    std::shared_ptr<Material> Post_Mat;
+};
+
+} // namespace refit

@@ -1,0 +1,94 @@
+#include "platform/render/gl/GlRenderer.h"
+
+#include "platform/render/Graphics.h"
+#include "platform/render/detail/ImageCodec.h"
+#include "platform/render/gl/GlDevice.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace refit {
+
+namespace {
+GlContext::Options& pendingOptions() {
+    static GlContext::Options options;
+    return options;
+}
+} // namespace
+
+GlRenderer& GlRenderer::install(World& world, const GlContext::Options& options) {
+    pendingOptions() = options;
+    return world.system<GlRenderer>();
+}
+
+GlRenderer::GlRenderer(World& world) : world_(world) {
+    Graphics& g = Graphics::of(world);
+    GlContext::Options options = pendingOptions();
+    options.width = g.screenWidth();
+    options.height = g.screenHeight();
+    GlDevice::instance(options);
+}
+
+bool GlRenderer::windowed() const {
+    return GlContext::current() && GlContext::current()->windowed();
+}
+
+void GlRenderer::setScreenSize(int width, int height) {
+    Graphics& g = Graphics::of(world_);
+    g.setScreenSize(width, height);
+    if (windowed())
+        GlContext::current()->setWindowSize(g.screenWidth(), g.screenHeight());
+}
+
+void GlRenderer::renderFrame() {
+    GlDevice::instance().renderWorld(world_);
+}
+
+void GlRenderer::render() {
+    renderFrame();
+}
+
+void GlRenderer::endOfFrame() {
+    GlDevice::instance().collectGarbage();
+}
+
+Texture GlRenderer::readPixels() {
+    RenderImage& screen = Graphics::of(world_).screenImage();
+    auto pixels = GlDevice::instance().readPixels(screen);
+    Texture out(screen.width(), screen.height());
+    std::memcpy(out.editPixels().data(), pixels.data(), pixels.size());
+    return out;
+}
+
+void GlRenderer::savePng(const std::string& file) {
+    Texture t = readPixels();
+    detail::writePng(file, t.width(), t.height(), t.pixels().data());
+}
+
+bool GlRenderer::present() {
+    GlContext* context = GlContext::current();
+    if (!context || !context->windowed())
+        return true;
+    int w = 0, h = 0;
+    context->framebufferSize(w, h);
+    GlDevice::instance().present(Graphics::of(world_).screenImage(), w, h);
+    return context->swapAndPoll();
+}
+
+void GlRenderer::runWindowed(const std::function<void(World&)>& perFrame) {
+    if (!windowed())
+        return;
+    auto last = std::chrono::steady_clock::now();
+    while (!world_.quitRequested()) {
+        auto now = std::chrono::steady_clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (perFrame)
+            perFrame(world_);
+        world_.step(dt);
+        if (!present())
+            break;
+    }
+}
+
+} // namespace refit

@@ -1,0 +1,353 @@
+#include "platform/render/gl/detail/GlResources.h"
+
+#include "platform/render/Mesh.h"
+#include "platform/render/Shader.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace refit::detail {
+
+namespace {
+bool& aliveFlag() {
+    static bool alive = false;
+    return alive;
+}
+} // namespace
+
+bool glAlive() {
+    return aliveFlag();
+}
+void markGlAlive() {
+    if (aliveFlag())
+        return;
+    aliveFlag() = true;
+    std::atexit([] { aliveFlag() = false; });
+}
+
+GlImage::~GlImage() {
+    if (!glAlive())
+        return;
+    GLuint framebuffers[] = {fbo, msFbo};
+    glDeleteFramebuffers(2, framebuffers);
+    if (color)
+        glDeleteTextures(1, &color);
+    if (depth) {
+        if (depthIsTexture)
+            glDeleteTextures(1, &depth);
+        else
+            glDeleteRenderbuffers(1, &depth);
+    }
+    GLuint renderbuffers[] = {msColor, msDepth};
+    glDeleteRenderbuffers(2, renderbuffers);
+}
+
+namespace {
+struct Format {
+    GLenum internal, format, type;
+};
+Format colorFormat(RenderImageFormat f) {
+    switch (f) {
+    case RenderImageFormat::R8:
+        return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case RenderImageFormat::ARGBHalf:
+        return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    default:
+        return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    }
+}
+GLenum depthFormat(int bits) {
+    return bits <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24;
+}
+
+void checkComplete(const char* what) {
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error(
+            fmt::format("RenderImage: the {} framebuffer is incomplete ({:#x})", what, status));
+}
+} // namespace
+
+std::unique_ptr<GlImage> makeImage(const RenderImage& image) {
+    auto gl = std::make_unique<GlImage>();
+    const auto& d = image.desc();
+    gl->width = d.width;
+    gl->height = d.height;
+    GLenum filter = d.filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glGenFramebuffers(1, &gl->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->fbo);
+    if (d.format == RenderImageFormat::Depth) {
+        gl->depthIsTexture = true;
+        glGenTextures(1, &gl->depth);
+        glBindTexture(GL_TEXTURE_2D, gl->depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.width, d.height, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gl->depth, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        checkComplete("depth");
+        return gl;
+    }
+    Format f = colorFormat(d.format);
+    glGenTextures(1, &gl->color);
+    glBindTexture(GL_TEXTURE_2D, gl->color);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), d.width, d.height, 0, f.format,
+                 f.type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->color, 0);
+    if (d.depthBits > 0) {
+        glGenRenderbuffers(1, &gl->depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl->depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat(d.depthBits), d.width, d.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gl->depth);
+    }
+    checkComplete("colour");
+    if (d.antiAliasing > 1) {
+        gl->samples = d.antiAliasing;
+        glGenFramebuffers(1, &gl->msFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl->msFbo);
+        glGenRenderbuffers(1, &gl->msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl->msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, gl->samples, f.internal, d.width,
+                                         d.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  gl->msColor);
+        if (d.depthBits > 0) {
+            glGenRenderbuffers(1, &gl->msDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, gl->msDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, gl->samples, depthFormat(d.depthBits),
+                                             d.width, d.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      gl->msDepth);
+        }
+        checkComplete("multisampled");
+    }
+    return gl;
+}
+
+GlMesh::~GlMesh() {
+    if (!glAlive())
+        return;
+    glDeleteVertexArrays(1, &vao);
+    GLuint buffers[] = {vbo, ebo};
+    glDeleteBuffers(2, buffers);
+}
+
+void uploadMesh(GlMesh& gpu, const Mesh& mesh) {
+    if (!gpu.vao) {
+        glGenVertexArrays(1, &gpu.vao);
+        glGenBuffers(1, &gpu.vbo);
+        glGenBuffers(1, &gpu.ebo);
+    }
+    std::size_t n = mesh.positions.size();
+    std::vector<float> data;
+    data.reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& p = mesh.positions[i];
+        Vec3 nrm = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
+        Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
+        data.insert(data.end(), {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, uv.x, uv.y});
+    }
+    // Indices past the vertex list would read outside the buffer: drop such triangles.
+    std::vector<std::uint32_t> indices;
+    indices.reserve(mesh.indices.size());
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        auto a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+        if (a < n && b < n && c < n)
+            indices.insert(indices.end(), {a, b, c});
+        else
+            indices.insert(indices.end(), {0, 0, 0});
+    }
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    gpu.indexCount = static_cast<std::uint32_t>(indices.size());
+    gpu.version = mesh.version();
+}
+
+GlProgram::~GlProgram() {
+    if (program && glAlive())
+        glDeleteProgram(program);
+}
+
+namespace {
+
+const char* const Uniforms = R"(uniform mat4 refit_Model;
+uniform mat4 refit_View;
+uniform mat4 refit_Projection;
+uniform mat4 refit_MVP;
+uniform mat3 refit_NormalMatrix;
+uniform vec3 refit_LightDir;
+uniform vec3 refit_LightColor;
+uniform vec3 refit_Ambient;
+uniform vec3 refit_CameraPos;
+uniform vec4 refit_ScreenParams;
+)";
+
+const char* const VertexInputs = R"(layout(location = 0) in vec3 refit_Position;
+layout(location = 1) in vec3 refit_Normal;
+layout(location = 2) in vec2 refit_UV;
+)";
+
+const char* const ImageVertex = R"(out vec2 v_uv;
+void main() {
+    v_uv = refit_UV;
+    gl_Position = vec4(refit_Position.xy, 0.0, 1.0);
+}
+)";
+
+GLuint compile(GLenum stage, const std::string& source, std::string& error) {
+    GLuint s = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = fmt::format("{} stage: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+UniformSource classify(const std::string& name, std::string& property, GLenum type) {
+    static const std::pair<const char*, UniformSource> builtins[] = {
+        {"refit_Model", UniformSource::Model},
+        {"refit_View", UniformSource::View},
+        {"refit_Projection", UniformSource::Projection},
+        {"refit_MVP", UniformSource::Mvp},
+        {"refit_NormalMatrix", UniformSource::NormalMatrix},
+        {"refit_LightDir", UniformSource::LightDir},
+        {"refit_LightColor", UniformSource::LightColor},
+        {"refit_Ambient", UniformSource::Ambient},
+        {"refit_CameraPos", UniformSource::CameraPos},
+        {"refit_ScreenParams", UniformSource::ScreenParams}};
+    for (auto& [n, s] : builtins)
+        if (name == n)
+            return s;
+    auto endsWith = [&](const char* suffix) {
+        std::string s(suffix);
+        return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
+    if (type == GL_SAMPLER_2D) {
+        property = name;
+        return UniformSource::Texture;
+    }
+    if (endsWith("_ST") && type == GL_FLOAT_VEC4) {
+        property = name.substr(0, name.size() - 3);
+        return UniformSource::TextureTransform;
+    }
+    if (endsWith("_TexelSize") && type == GL_FLOAT_VEC4) {
+        property = name.substr(0, name.size() - 10);
+        return UniformSource::TexelSize;
+    }
+    if (type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 ||
+        type == GL_FLOAT_VEC4 || type == GL_INT) {
+        property = name;
+        return UniformSource::Property;
+    }
+    return UniformSource::Unknown;
+}
+
+std::unique_ptr<GlProgram> link(const std::string& vertex, const std::string& fragment,
+                                std::string& error) {
+    auto p = std::make_unique<GlProgram>();
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        p->failed = true;
+        return p;
+    }
+    p->program = glCreateProgram();
+    glAttachShader(p->program, vs);
+    glAttachShader(p->program, fs);
+    glLinkProgram(p->program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p->program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p->program, sizeof log, nullptr, log);
+        error = fmt::format("link: {}", log);
+        p->failed = true;
+        return p;
+    }
+    GLint count = 0;
+    glGetProgramiv(p->program, GL_ACTIVE_UNIFORMS, &count);
+    int unit = 0;
+    for (GLint i = 0; i < count; ++i) {
+        char name[256] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(p->program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type,
+                           name);
+        GlUniform u;
+        u.location = glGetUniformLocation(p->program, name);
+        u.type = type;
+        u.source = classify(name, u.property, type);
+        if (u.location < 0 || u.source == UniformSource::Unknown)
+            continue;
+        if (u.source == UniformSource::Texture)
+            u.unit = unit++;
+        if (!u.property.empty())
+            u.propertyId = Shader::propertyToId(u.property);
+        p->uniforms.push_back(u);
+    }
+    glUseProgram(p->program);
+    for (auto& u : p->uniforms)
+        if (u.source == UniformSource::Texture)
+            glUniform1i(u.location, u.unit);
+    glUseProgram(0);
+    return p;
+}
+
+} // namespace
+
+std::unique_ptr<GlProgram> buildProgram(const Shader& shader, int pass, std::string& error) {
+    const ShaderPass& p = shader.passes().at(static_cast<std::size_t>(pass));
+    std::string head = std::string("#version 330 core\n") + Uniforms;
+    std::string vertex = head + VertexInputs + (p.vertex.empty() ? ImageVertex : p.vertex);
+    std::string fragment = head + "layout(location = 0) out vec4 refit_Target;\n" + p.fragment;
+    auto program = link(vertex, fragment, error);
+    program->version = shader.version();
+    return program;
+}
+
+std::unique_ptr<GlProgram> buildProgram(const std::string& vertex, const std::string& fragment,
+                                        std::string& error) {
+    std::string head = std::string("#version 330 core\n") + Uniforms;
+    return link(head + VertexInputs + vertex,
+                head + "layout(location = 0) out vec4 refit_Target;\n" + fragment, error);
+}
+
+} // namespace refit::detail

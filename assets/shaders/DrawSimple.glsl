@@ -1,0 +1,9 @@
+// The post-process outline's mask: every object drawn in plain white.
+#shader Hidden/DrawSimple
+#queue 2000
+#pass
+#cull off
+#vertex
+void main() { gl_Position = refit_MVP * vec4(refit_Position, 1.0); }
+#fragment
+void main() { refit_Target = vec4(1.0); }

@@ -1,0 +1,213 @@
+// Render/Exhibit/720p and /1080p: the specimen scene rendered headless on the software
+// rasterizer, bare and with each highlight (the camera glow, the command-list glow, the
+// post-process outline, the material outline on every piece). A frame is one world step with
+// its render phase, waited for to the end. The rasterizer's thread count (LP_NUM_THREADS, all
+// cores when unset) decides most of the figures, so it is recorded with them.
+
+#include "RegisterAll.h"
+#include "highlight/GlowComposite.h"
+#include "highlight/GlowController.h"
+#include "highlight/GlowObject.h"
+#include "highlight/GlowObjectCmd.h"
+#include "highlight/GlowPrePass.h"
+#include "highlight/OutlineController.h"
+#include "highlight/OutlinePostEffect.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
+#include "platform/model/Model.h"
+#include "platform/model/ModelInstance.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Light.h"
+#include "platform/render/Primitives.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/ShaderLibrary.h"
+#include "platform/render/gl/GlDevice.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/scene/World.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace refit {
+
+void recordContext();
+
+namespace {
+
+enum class Highlight { None, Glow, GlowCommandList, PostOutline, MaterialOutline };
+
+// About a hundred convex pieces round the origin, when the project has no specimen model.
+void proceduralSpecimen(Scene& scene, SceneObject& root) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    auto material = std::make_shared<Material>("Refit/Lit");
+    material->setColor({0.38f, 0.36f, 0.34f, 1});
+    for (int i = 0; i < 100; ++i) {
+        auto& piece = scene.createObject("Piece_" + std::to_string(i), &root);
+        piece.setLocalPosition(Vec3(unit(random), unit(random), unit(random)) * 0.1f);
+        piece.setLocalScale(Vec3(0.06f + 0.03f * unit(random), 0.06f + 0.03f * unit(random),
+                                 0.06f + 0.03f * unit(random)));
+        piece.addComponent<MeshFilter>().mesh = primitives::sphere(1, 7, 5);
+        piece.addComponent<MeshRenderer>().setSharedMaterial(material);
+    }
+}
+
+struct ExhibitScene {
+    std::unique_ptr<World> world;
+    GlRenderer* renderer = nullptr;
+
+    ExhibitScene(int width, int height, Highlight highlight) {
+        registerAll();
+        Log::instance().setEcho(false);
+        world = std::make_unique<World>(REFIT_ASSETS_DIR);
+        Project project;
+        project.layers = {{8, "Outline"}};
+        world->setProject(project);
+        Graphics::of(*world).setScreenSize(width, height);
+        renderer = &GlRenderer::install(*world);
+        Scene& scene = world->createScene("Bench");
+
+        auto& camObject = scene.createObject("Main Camera");
+        camObject.setPosition({0, 0.02f, -1.2f});
+        auto& cam = camObject.addComponent<Camera>();
+        cam.isMain = true;
+        cam.clearFlags = CameraClearFlags::SolidColor;
+        cam.backgroundColor = {0.07f, 0.08f, 0.1f, 1};
+        cam.nearClipPlane = 0.05f;
+        cam.fieldOfView = 40;
+        scene.createObject("Light").setLocalEulerAngles({50, -30, 0});
+        scene.find("Light")->addComponent<Light>();
+
+        auto& root = scene.createObject("Specimen");
+        if (world->assets().exists("models/specimen.gltf")) {
+            auto model = world->assets().load<Model>("models/specimen.gltf");
+            instantiateModel(*model, root);
+        } else {
+            proceduralSpecimen(scene, root);
+        }
+
+        switch (highlight) {
+        case Highlight::None:
+            break;
+        case Highlight::Glow: {
+            auto& glowObject = scene.createObject("Glow Camera");
+            glowObject.setPosition(camObject.position());
+            auto& glowCam = glowObject.addComponent<Camera>();
+            glowCam.copyFrom(cam);
+            glowCam.isMain = false;
+            glowCam.depth = -1;
+            glowCam.backgroundColor = {0, 0, 0, 0};
+            glowObject.addComponent<GlowPrePass>();
+            camObject.addComponent<GlowComposite>();
+            auto& glow = root.addComponent<GlowObject>();
+            glow.GlowColor = {1, 0.55f, 0.1f, 1};
+            world->step(1.0f / 60);
+            glow.StartGlow();
+            break;
+        }
+        case Highlight::GlowCommandList: {
+            camObject.addComponent<GlowController>();
+            camObject.addComponent<GlowComposite>();
+            auto& glow = root.addComponent<GlowObjectCmd>();
+            glow.GlowColor = {1, 0.55f, 0.1f, 1};
+            world->step(1.0f / 60);
+            glow.StartGlow();
+            break;
+        }
+        case Highlight::PostOutline: {
+            auto& effect = camObject.addComponent<OutlinePostEffect>();
+            effect.Post_Outline = ShaderLibrary::of(*world).find("Hidden/PostOutline");
+            effect.DrawSimple = ShaderLibrary::of(*world).find("Hidden/DrawSimple");
+            for (auto* r : root.getComponentsInChildren<MeshRenderer>())
+                if (r->sceneObject().siblingIndex() % 10 == 0)
+                    r->sceneObject().setLayer(8);
+            break;
+        }
+        case Highlight::MaterialOutline: {
+            auto outline = std::make_shared<Material>("Refit/Outline");
+            for (auto* r : root.getComponentsInChildren<MeshRenderer>()) {
+                auto materials = r->sharedMaterials();
+                materials.push_back(outline);
+                r->setSharedMaterials(materials);
+                r->sceneObject().addComponent<OutlineController>().width = 0.004f;
+            }
+            world->step(1.0f / 60);
+            for (auto* c : root.getComponentsInChildren<OutlineController>())
+                c->StartSceneObjectOutline();
+            break;
+        }
+        }
+        world->step(1.0f / 60);
+        GlDevice::instance().finish();
+    }
+};
+
+} // namespace
+
+void recordContext() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (all cores)");
+    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+void renderExhibit(benchmark::State& state, int width, int height, Highlight highlight) {
+    ExhibitScene scene(width, height, highlight);
+    state.SetLabel(GlContext::current()->description());
+    auto& device = GlDevice::instance();
+    device.resetStats();
+    for (auto _ : state) {
+        scene.world->step(1.0f / 60);
+        device.finish();
+    }
+    state.counters["draws/frame"] =
+        static_cast<double>(device.drawCalls()) / static_cast<double>(state.iterations());
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void registerAllBenchmarks() {
+    struct Size {
+        const char* name;
+        int width, height;
+    };
+    struct Variant {
+        const char* suffix;
+        Highlight highlight;
+    };
+    const Size sizes[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
+    const Variant variants[] = {{"", Highlight::None},
+                                {"/Glow", Highlight::Glow},
+                                {"/GlowCommandList", Highlight::GlowCommandList},
+                                {"/PostOutline", Highlight::PostOutline},
+                                {"/MaterialOutline", Highlight::MaterialOutline}};
+    for (const auto& size : sizes)
+        for (const auto& variant : variants) {
+            std::string name = std::string("Render/Exhibit/") + size.name + variant.suffix;
+            benchmark::RegisterBenchmark(name.c_str(), renderExhibit, size.width, size.height,
+                                         variant.highlight)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0)
+                ->UseRealTime();
+        }
+}
+
+} // namespace
+} // namespace refit
+
+int main(int argc, char** argv) {
+    refit::recordContext();
+    refit::registerAllBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,224 @@
+#include "render/RenderFixture.h"
+
+#include "highlight/GlowComposite.h"
+#include "highlight/GlowController.h"
+#include "highlight/GlowObject.h"
+#include "highlight/GlowObjectCmd.h"
+#include "highlight/GlowPrePass.h"
+#include "highlight/OutlineController.h"
+#include "highlight/OutlinePostEffect.h"
+#include "highlight/RegisterHighlight.h"
+#include "platform/render/ShaderLibrary.h"
+#include "platform/render/gl/GlDevice.h"
+
+namespace refit::test {
+
+// Pictures of the highlights, rendered headless: a sphere of radius 1 in the middle of a
+// 160 × 120 screen seen from 5 units, about 21 pixels across its radius.
+class HighlightImageTest : public RenderTest {
+protected:
+    HighlightImageTest() { registerHighlight(TypeRegistry::instance()); }
+
+    static constexpr int CentreX = Width / 2;
+    static constexpr int CentreY = Height / 2;
+    // Just outside the sphere's silhouette, to its right.
+    static constexpr int HaloX = CentreX + 25;
+
+    SceneObject& sphere(const std::string& name, Vec3 at = {0, 0, 0}, Rgba color = {1, 0, 0, 1}) {
+        return addShape(name, primitives::sphere(1, 32, 24), at, color);
+    }
+    // The camera variant: the main camera with the composite, a glow camera that sees the same.
+    GlowComposite& cameraGlowRig() {
+        Camera& main = addCamera();
+        auto& glowCam = createObject("Glow Camera");
+        glowCam.setPosition(main.sceneObject().position());
+        auto& cam = glowCam.addComponent<Camera>();
+        cam.depth = -1;
+        cam.clearFlags = CameraClearFlags::SolidColor;
+        cam.backgroundColor = {0, 0, 0, 0};
+        glowCam.addComponent<GlowPrePass>();
+        return main.sceneObject().addComponent<GlowComposite>();
+    }
+    int greenAt(int x, int y) const { return at(x, y).g; }
+};
+
+TEST_F(HighlightImageTest, CameraGlowHaloHasTheGlowColourAndGrowsAsTheFadeRuns) {
+    cameraGlowRig();
+    auto& glowing = sphere("Glowing");
+    auto& glow = glowing.addComponent<GlowObject>();
+    glow.GlowColor = {0, 1, 0, 1};
+    sphere("Plain", {-2.5f, 0, 0});
+    frame();
+    EXPECT_EQ(greenAt(HaloX, CentreY), 0);
+    glow.StartGlow();
+    frame();
+    int first = greenAt(HaloX, CentreY);
+    frame();
+    frame();
+    int third = greenAt(HaloX, CentreY);
+    for (int i = 0; i < 60; ++i)
+        frame();
+    int settled = greenAt(HaloX, CentreY);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(third, first);
+    EXPECT_GT(settled, third);
+    EXPECT_LE(at(HaloX, CentreY).r, 5);    // the halo is the glow's colour, not the object's
+    EXPECT_GT(at(CentreX, CentreY).r, 40); // the object itself still shows
+    // No halo around the object that does not glow, nor far away.
+    int plainX = 0, plainY = 0;
+    project(*Camera::main(*world), {-2.5f, 1.25f, 0}, plainX, plainY);
+    EXPECT_EQ(greenAt(plainX, plainY), 0);
+    EXPECT_EQ(greenAt(3, 3), 0);
+}
+
+TEST_F(HighlightImageTest, AStoppedObjectAddsNoGlow) {
+    cameraGlowRig();
+    auto& glow = sphere("Glowing").addComponent<GlowObject>();
+    glow.GlowColor = {0, 1, 0, 1};
+    frame();
+    glow.StartGlow();
+    for (int i = 0; i < 60; ++i)
+        frame();
+    ASSERT_GT(greenAt(HaloX, CentreY), 0);
+    glow.StopGlow();
+    for (int i = 0; i < 120 && glow.enabled(); ++i)
+        frame();
+    frame();
+    EXPECT_FALSE(glow.enabled());
+    EXPECT_EQ(greenAt(HaloX, CentreY), 0);
+    EXPECT_EQ(greenAt(CentreX + 22, CentreY), 0);
+}
+
+TEST_F(HighlightImageTest, ZeroIntensityHandsZeroToTheCompositeAndShowsNoHalo) {
+    auto& composite = cameraGlowRig();
+    composite.Intensity = 0;
+    auto& glow = sphere("Glowing").addComponent<GlowObject>();
+    glow.GlowColor = {0, 1, 0, 1};
+    frame();
+    glow.StartGlow();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(composite.compositeMaterial()->getFloat("_Intensity"), 0);
+    EXPECT_EQ(greenAt(HaloX, CentreY), 0);
+}
+
+TEST_F(HighlightImageTest, CommandListGlowFillsThePrePassAndShowsTheHalo) {
+    Camera& main = addCamera();
+    main.sceneObject().addComponent<GlowController>();
+    main.sceneObject().addComponent<GlowComposite>();
+    auto& glow = sphere("Glowing").addComponent<GlowObjectCmd>();
+    glow.GlowColor = {0, 1, 0, 1};
+    frame();
+    glow.StartGlow();
+    auto prePassGreen = [&] {
+        auto img = std::dynamic_pointer_cast<RenderImage>(
+            Graphics::of(*world).globalTexture("_GlowPrePassTex"));
+        EXPECT_NE(img, nullptr);
+        if (!img)
+            return -1;
+        auto pixels = GlDevice::instance().readPixels(*img);
+        return static_cast<int>(
+            pixels[(static_cast<std::size_t>(CentreY) * Width + CentreX) * 4 + 1]);
+    };
+    std::vector<int> greens;
+    for (int i = 0; i < 6; ++i) {
+        frame();
+        greens.push_back(prePassGreen());
+    }
+    for (std::size_t i = 1; i < greens.size(); ++i)
+        EXPECT_GT(greens[i], greens[i - 1]) << i;
+    for (int i = 0; i < 120 && glow.enabled(); ++i)
+        frame();
+    frame();
+    EXPECT_EQ(glow.CurrentColor(), (Rgba{0, 1, 0, 1}));
+    EXPECT_EQ(prePassGreen(), 255);
+    EXPECT_GT(greenAt(HaloX, CentreY), 0);
+    EXPECT_EQ(greenAt(3, 3), 0);
+    EXPECT_EQ(Graphics::of(*world).temporariesInUse(), 0u);
+}
+
+class PostOutlineTest : public HighlightImageTest {
+protected:
+    OutlinePostEffect& effect(Camera& cam) {
+        auto& e = cam.sceneObject().addComponent<OutlinePostEffect>();
+        e.Post_Outline = ShaderLibrary::of(*world).find("Hidden/PostOutline");
+        e.DrawSimple = ShaderLibrary::of(*world).find("Hidden/DrawSimple");
+        return e;
+    }
+    static bool isOutline(const Pixel& p) { return p.g > 150 && p.b > 150 && p.r < 100; }
+    int outlinePixelsAround(int cx, int cy, int radius) const {
+        int n = 0;
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                if (x >= 0 && y >= 0 && x < Width && y < Height && isOutline(at(x, y)))
+                    ++n;
+        return n;
+    }
+};
+
+TEST_F(PostOutlineTest, MarksOnlyTheObjectsOnTheOutlineLayer) {
+    Project p;
+    p.layers = {{8, "Outline"}};
+    world->setProject(p);
+    Camera& cam = addCamera();
+    auto& e = effect(cam);
+    auto& marked = sphere("Marked", {-1.6f, 0, 0});
+    marked.setLayer(8);
+    auto& child = sphere("Child", {0, -3, 0});
+    child.setParent(&marked);
+    sphere("Unmarked", {1.6f, 0, 0});
+    frame();
+    int mx = 0, my = 0, ux = 0, uy = 0;
+    project(cam, {-1.6f, 0, 0}, mx, my);
+    project(cam, {1.6f, 0, 0}, ux, uy);
+    EXPECT_GT(outlinePixelsAround(mx, my, 26), 20);
+    EXPECT_EQ(outlinePixelsAround(ux, uy, 26), 0);
+    EXPECT_FALSE(isOutline(at(mx, my))); // the line goes around the object, not over it
+    EXPECT_GT(at(mx, my).r, 40);         // and the picture stays under it
+    // The hidden camera draws the Outline layer alone, into a mask of the screen's size.
+    ASSERT_NE(e.tempCamera(), nullptr);
+    EXPECT_EQ(e.tempCamera()->cullingMask, 1 << 8);
+    EXPECT_FALSE(e.tempCamera()->enabled());
+    ASSERT_NE(e.tempCamera()->targetTexture, nullptr);
+    EXPECT_EQ(e.tempCamera()->targetTexture->width(), Width);
+    EXPECT_EQ(e.tempCamera()->targetTexture->height(), Height);
+    EXPECT_EQ(e.tempCamera()->targetTexture->format(), RenderImageFormat::R8);
+    EXPECT_FALSE(e.tempCamera()->targetTexture->isCreated()); // released after the frame
+}
+
+TEST_F(PostOutlineTest, WithoutAnOutlineLayerTheMaskSelectsLayer31) {
+    Camera& cam = addCamera();
+    auto& e = effect(cam);
+    sphere("Piece").setLayer(31);
+    frame();
+    EXPECT_EQ(e.tempCamera()->cullingMask, static_cast<int>(1u << 31));
+    EXPECT_GT(outlinePixelsAround(CentreX, CentreY, 26), 20);
+}
+
+TEST_F(HighlightImageTest, MaterialOutlineChangesTheSecondMaterialOnly) {
+    addCamera();
+    auto& o = sphere("Piece");
+    auto& r = *o.getComponent<MeshRenderer>();
+    auto outline = std::make_shared<Material>("Refit/Outline");
+    r.setSharedMaterials({r.sharedMaterial(), outline});
+    auto& controller = o.addComponent<OutlineController>();
+    controller.width = 0.3f;
+    frame();
+    Pixel centreBefore = at(CentreX, CentreY);
+    Pixel rimBefore = at(CentreX + 23, CentreY);
+    controller.StartSceneObjectOutline();
+    frame();
+    Pixel rim = at(CentreX + 23, CentreY);
+    EXPECT_EQ(rimBefore.r, 0);
+    EXPECT_GT(rim.r, 200);
+    EXPECT_GT(rim.g, 100);
+    EXPECT_LT(rim.b, 30);
+    Pixel centre = at(CentreX, CentreY);
+    EXPECT_EQ(centre.r, centreBefore.r);
+    EXPECT_EQ(centre.g, centreBefore.g);
+    controller.StopSceneObjectOutline();
+    frame();
+    EXPECT_EQ(at(CentreX + 23, CentreY).r, 0);
+}
+
+} // namespace refit::test

@@ -1,0 +1,120 @@
+#include "support/TestWorld.h"
+
+#include "platform/render/Camera.h"
+#include "platform/render/CommandList.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/RegisterRender.h"
+#include "platform/render/RenderImage.h"
+#include "platform/render/ShaderLibrary.h"
+
+namespace refit::test {
+
+class CameraTest : public WorldTest {
+protected:
+    CameraTest() {
+        registerRender(TypeRegistry::instance());
+        Graphics::of(*world).setScreenSize(200, 100);
+    }
+    Camera& camera(const std::string& name, Vec3 at = {0, 0, 0}) {
+        auto& o = createObject(name);
+        o.setPosition(at);
+        return o.addComponent<Camera>();
+    }
+};
+
+TEST_F(CameraTest, CopyFromTakesEverySettingAndThePlacementButNotTheLists) {
+    Camera& from = camera("From", {1, 2, 3});
+    from.sceneObject().setLocalEulerAngles({0, 90, 0});
+    from.fieldOfView = 35;
+    from.nearClipPlane = 0.1f;
+    from.farClipPlane = 50;
+    from.clearFlags = CameraClearFlags::Depth;
+    from.backgroundColor = {1, 0, 0, 1};
+    from.cullingMask = 1 << 8;
+    from.depth = 3;
+    from.targetTexture = std::make_shared<RenderImage>(RenderImageDesc{16, 16});
+    from.depthTextureMode = 1;
+    from.setReplacementShader(ShaderLibrary::of(*world).find("Hidden/DrawSimple"), "X");
+    from.addCommandList(CameraEvent::BeforeImageEffects, std::make_shared<CommandList>("L"));
+    Camera& to = camera("To");
+    to.copyFrom(from);
+    EXPECT_EQ(to.sceneObject().position(), from.sceneObject().position());
+    EXPECT_NEAR(glm::dot(to.sceneObject().forward(), from.sceneObject().forward()), 1, 1e-5);
+    EXPECT_EQ(to.fieldOfView, 35);
+    EXPECT_EQ(to.nearClipPlane, 0.1f);
+    EXPECT_EQ(to.farClipPlane, 50);
+    EXPECT_EQ(to.clearFlags, CameraClearFlags::Depth);
+    EXPECT_EQ(to.backgroundColor, from.backgroundColor);
+    EXPECT_EQ(to.cullingMask, 1 << 8);
+    EXPECT_EQ(to.depth, 3);
+    EXPECT_EQ(to.targetTexture, from.targetTexture);
+    EXPECT_EQ(to.depthTextureMode, 1);
+    EXPECT_EQ(to.replacementShader(), from.replacementShader());
+    EXPECT_EQ(to.replacementTag(), "X");
+    EXPECT_TRUE(to.commandLists(CameraEvent::BeforeImageEffects).empty());
+}
+
+TEST_F(CameraTest, ScreenPointsAndRaysMatchTheView) {
+    Camera& cam = camera("Main Camera", {0, 0, -5});
+    EXPECT_FLOAT_EQ(cam.aspect(), 2);
+    Vec3 centre = cam.worldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(centre.x, 100, 1e-3);
+    EXPECT_NEAR(centre.y, 50, 1e-3);
+    EXPECT_NEAR(centre.z, 5, 1e-4);
+    // +x is to the right, +y up on the screen.
+    EXPECT_GT(cam.worldToScreenPoint({1, 0, 0}).x, 100);
+    EXPECT_GT(cam.worldToScreenPoint({0, 1, 0}).y, 50);
+    Ray ray = cam.screenPointToRay({100, 50});
+    EXPECT_NEAR(glm::dot(ray.direction, Vec3(0, 0, 1)), 1, 1e-5);
+    Vec3 p = cam.worldToScreenPoint({0.7f, -0.4f, 2});
+    Ray back = cam.screenPointToRay({p.x, p.y});
+    Vec3 toPoint = glm::normalize(Vec3(0.7f, -0.4f, 2) - back.origin);
+    EXPECT_NEAR(glm::dot(back.direction, toPoint), 1, 1e-5);
+    cam.targetTexture = std::make_shared<RenderImage>(RenderImageDesc{50, 50});
+    EXPECT_EQ(cam.pixelWidth(), 50);
+    EXPECT_FLOAT_EQ(cam.aspect(), 1);
+}
+
+TEST_F(CameraTest, MainIsTheMarkedCameraElseTheLowestScreenCamera) {
+    EXPECT_EQ(Camera::main(*world), nullptr);
+    Camera& high = camera("High");
+    high.depth = 2;
+    Camera& low = camera("Low");
+    low.depth = -1;
+    Camera& offscreen = camera("Offscreen");
+    offscreen.depth = -5;
+    offscreen.targetTexture = std::make_shared<RenderImage>(RenderImageDesc{8, 8});
+    EXPECT_EQ(Camera::main(*world), &low);
+    high.isMain = true;
+    EXPECT_EQ(Camera::main(*world), &high);
+    high.setEnabled(false);
+    EXPECT_EQ(Camera::main(*world), &low);
+}
+
+TEST_F(CameraTest, CullingMaskBitsAreTakenModulo32) {
+    Camera& cam = camera("Cam");
+    cam.cullingMask = static_cast<int>(1u << 31);
+    EXPECT_TRUE(cam.drawsLayer(31));
+    EXPECT_TRUE(cam.drawsLayer(-1));
+    EXPECT_FALSE(cam.drawsLayer(0));
+    cam.cullingMask = -1;
+    for (int layer : {0, 5, 8, 31})
+        EXPECT_TRUE(cam.drawsLayer(layer));
+}
+
+TEST_F(CameraTest, ScreenSizeComesFromTheProjectSettings) {
+    Project p;
+    p.settings = {{"screen", {{"width", 1081}, {"height", 1920}}},
+                  {"quality", {{"antiAliasing", 4}}}};
+    World other;
+    other.setProject(p);
+    auto& g = Graphics::of(other);
+    EXPECT_EQ(g.screenWidth(), 1081);
+    EXPECT_EQ(g.screenHeight(), 1920);
+    EXPECT_EQ(g.antiAliasing(), 4);
+    g.setScreenSize(0, -3);
+    EXPECT_EQ(g.screenWidth(), 1);
+    EXPECT_EQ(g.screenHeight(), 1);
+}
+
+} // namespace refit::test
