@@ -18,10 +18,10 @@ function(refit_module name)
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE refit_warnings)
 endfunction()
 
-# refit_test(NAME DEPS ...): one GoogleTest executable of every .cpp in the calling folder and
+# refit_test(NAME DEPS ... [LABELS gl]): one GoogleTest executable of every .cpp in the calling folder and
 # below, registered with CTest test by test.
 function(refit_test name)
-    cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT srcs)
         return()
@@ -31,9 +31,10 @@ function(refit_test name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} refit_testsupport GTest::gtest_main GTest::gmock refit_warnings)
     target_compile_definitions(${name} PRIVATE REFIT_ASSETS_DIR="${REFIT_ASSETS_DIR}"
         REFIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(labels ${name} ${T_LABELS})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        PROPERTIES ENVIRONMENT "REFIT_ASSETS_DIR=${REFIT_ASSETS_DIR}")
+        PROPERTIES ENVIRONMENT "REFIT_ASSETS_DIR=${REFIT_ASSETS_DIR}" LABELS "${labels}")
 endfunction()
 
 # Adds every direct subfolder of the calling folder that has a CMakeLists.txt.

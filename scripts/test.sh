@@ -14,7 +14,10 @@ if [ "${REFIT_SKIP_SANITIZERS:-0}" != "1" ]; then
     BUILD_DIR=build-sanitize CMAKE_ARGS="-DREFIT_SANITIZE=ON -DREFIT_BENCH=OFF" scripts/setup.sh
     # Mesa's software rasterizer keeps a few allocations until exit; only those are suppressed.
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+    ASAN_OPTIONS="detect_leaks=1" ctest --test-dir build-sanitize --output-on-failure -j "$JOBS" -LE gl
+    # With Mesa's driver loaded, gcc 12's leak checker reads the driver's dynamic thread-local
+    # blocks wrongly and crashes at exit (after the tests passed); the GL tests run with every
+    # address and undefined-behaviour check but that exit-time leak scan.
+    ASAN_OPTIONS="detect_leaks=0" ctest --test-dir build-sanitize --output-on-failure -j "$JOBS" -L gl
 fi

@@ -3,6 +3,8 @@
 
 #include "explode/ExplodeTest.h"
 
+#include <functional>
+
 namespace refit {
 namespace {
 
@@ -26,21 +28,23 @@ protected:
 
 TEST_F(SliderBehaviourTest, OperationsAssignThroughTheSlider) {
     struct Case {
-        void (SliderBehaviour::*op)();
+        // A function rather than a member pointer: gcc's alignment check misreads calls
+        // through member pointers.
+        std::function<void(SliderBehaviour&)> op;
         float start;
         std::vector<float> heard;
     };
     const Case cases[] = {
-        {&SliderBehaviour::Next, 1, {2}},        {&SliderBehaviour::Previous, 1, {0}},
-        {&SliderBehaviour::Next, 4, {}},      // at the maximum: nobody hears
-        {&SliderBehaviour::Previous, -1, {}}, // at the minimum
-        {&SliderBehaviour::SetMaxValue, 0, {4}}, {&SliderBehaviour::SetMinValue, 0, {-1}},
-        {&SliderBehaviour::SetMinValue, -1, {}},
+        {[](SliderBehaviour& b) { b.Next(); }, 1, {2}},        {[](SliderBehaviour& b) { b.Previous(); }, 1, {0}},
+        {[](SliderBehaviour& b) { b.Next(); }, 4, {}},      // at the maximum: nobody hears
+        {[](SliderBehaviour& b) { b.Previous(); }, -1, {}}, // at the minimum
+        {[](SliderBehaviour& b) { b.SetMaxValue(); }, 0, {4}}, {[](SliderBehaviour& b) { b.SetMinValue(); }, 0, {-1}},
+        {[](SliderBehaviour& b) { b.SetMinValue(); }, -1, {}},
     };
     for (auto& c : cases) {
         slider->setValueWithoutNotify(c.start);
         heard.clear();
-        (behaviour->*c.op)();
+        c.op(*behaviour);
         EXPECT_EQ(heard, c.heard) << "from " << c.start;
     }
     slider->setValueWithoutNotify(0);

@@ -26,7 +26,9 @@ void Animator::bind(TypeBuilder<Animator>& t) {
         .op("Play", &Animator::Play);
 }
 
-void Animator::SetBool(const std::string& name, bool value) { bools_[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+    bools_[name] = value;
+}
 
 bool Animator::GetBool(const std::string& name) const {
     auto it = bools_.find(name);
@@ -38,7 +40,9 @@ void Animator::SetTrigger(const std::string& name) {
         triggers_.push_back(name);
 }
 
-void Animator::ResetTrigger(const std::string& name) { std::erase(triggers_, name); }
+void Animator::ResetTrigger(const std::string& name) {
+    std::erase(triggers_, name);
+}
 
 bool Animator::GetTrigger(const std::string& name) const {
     return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
@@ -52,7 +56,9 @@ bool Animator::consumeTrigger(std::string_view name) {
     return true;
 }
 
-void Animator::SetFloat(const std::string& name, float value) { floats_[name] = value; }
+void Animator::SetFloat(const std::string& name, float value) {
+    floats_[name] = value;
+}
 
 float Animator::GetFloat(const std::string& name) const {
     auto it = floats_.find(name);
@@ -190,8 +196,7 @@ void Animator::startTransition(LayerState& layer, const AnimatorTransition& tran
 void Animator::updateLayer(std::size_t index, float dt) {
     const AnimatorLayer& l = controller_->layers[index];
     LayerState& s = layerSlot(index);
-    if (!l.findState(s.state))
-    {
+    if (!l.findState(s.state)) {
         s = LayerState{};
         s.state = l.defaultState;
     }
@@ -242,8 +247,8 @@ void Animator::updateLayer(std::size_t index, float dt) {
     }
     const AnimatorState* current = l.findState(s.state);
     const AnimatorState* next = s.next.empty() ? nullptr : l.findState(s.next);
-    float weight = next && s.transitionDuration > 0 ? s.transitionElapsed / s.transitionDuration
-                                                    : 0.0f;
+    float weight =
+        next && s.transitionDuration > 0 ? s.transitionElapsed / s.transitionDuration : 0.0f;
     apply(*current, s.normalizedTime, next, s.nextNormalizedTime, std::clamp(weight, 0.0f, 1.0f));
 }
 

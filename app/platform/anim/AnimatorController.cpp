@@ -39,9 +39,11 @@ struct Failure {
 }
 
 void onlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> known) {
-    for (auto& [key, v] : j.items())
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
             fail(where + "/" + key, fmt::format("unknown key \"{}\"", key));
+    }
 }
 
 std::string requireString(const json& j, const char* key, const std::string& where) {
@@ -146,7 +148,8 @@ AnimatorCondition condition(const json& j, const std::string& where,
         c.mode = AnimatorConditionMode::Less;
     else
         fail(where + "/mode", "expected \"if\", \"ifNot\", \"greater\" or \"less\"");
-    bool numeric = c.mode == AnimatorConditionMode::Greater || c.mode == AnimatorConditionMode::Less;
+    bool numeric =
+        c.mode == AnimatorConditionMode::Greater || c.mode == AnimatorConditionMode::Less;
     if (numeric != (p->type == AnimatorParameterType::Float))
         fail(where + "/mode", numeric ? "\"greater\" and \"less\" need a float parameter"
                                       : "\"if\" and \"ifNot\" need a bool or trigger parameter");
@@ -225,9 +228,8 @@ AnimatorLayer layer(const json& j, const std::string& where, const AnimatorContr
                 if (!t["conditions"].is_array())
                     fail(at + "/conditions", "expected a list of conditions");
                 for (std::size_t c = 0; c < t["conditions"].size(); ++c)
-                    tr.conditions.push_back(condition(t["conditions"][c],
-                                                      fmt::format("{}/conditions/{}", at, c),
-                                                      controller));
+                    tr.conditions.push_back(condition(
+                        t["conditions"][c], fmt::format("{}/conditions/{}", at, c), controller));
             }
             if (tr.conditions.empty() && !tr.exitTime)
                 fail(at, "a transition needs conditions or an exit time");
@@ -258,7 +260,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& j,
                 AnimatorParameter param;
                 param.name = requireString(p, "name", at);
                 if (controller->findParameter(param.name))
-                    fail(at + "/name", fmt::format("the parameter \"{}\" is named twice", param.name));
+                    fail(at + "/name",
+                         fmt::format("the parameter \"{}\" is named twice", param.name));
                 std::string type = requireString(p, "type", at);
                 if (type == "bool") {
                     param.type = AnimatorParameterType::Bool;
@@ -282,7 +285,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& j,
             controller->layers.push_back(
                 layer(j["layers"][i], fmt::format("/layers/{}", i), *controller));
     } catch (const Failure& f) {
-        throw AssetError(fmt::format("AnimatorController::load(): {}: {}: {}", label, f.where, f.what));
+        throw AssetError(
+            fmt::format("AnimatorController::load(): {}: {}: {}", label, f.where, f.what));
     }
     return controller;
 }
@@ -293,8 +297,8 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
-        throw AssetError(fmt::format("AnimatorController::load(): {}: the file is not valid JSON: {}",
-                                     label, e.what()));
+        throw AssetError(fmt::format(
+            "AnimatorController::load(): {}: the file is not valid JSON: {}", label, e.what()));
     }
     return fromJson(j, label);
 }

@@ -38,9 +38,9 @@ struct AnimatorCondition {
 struct AnimatorTransition {
     std::string from; // empty: from any state
     std::string to;
-    float duration = 0;              // seconds of cross-fade
-    float offset = 0;                // normalised time at which the destination starts
-    std::optional<float> exitTime;   // normalised time of the source before which it waits
+    float duration = 0;               // seconds of cross-fade
+    float offset = 0;                 // normalised time at which the destination starts
+    std::optional<float> exitTime;    // normalised time of the source before which it waits
     bool canTransitionToSelf = false; // for any-state transitions
     std::vector<AnimatorCondition> conditions;
 };

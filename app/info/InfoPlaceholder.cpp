@@ -1,1 +1,0 @@
-// The information side's components arrive here.

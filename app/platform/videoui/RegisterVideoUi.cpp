@@ -1,0 +1,11 @@
+#include "platform/videoui/RegisterVideoUi.h"
+
+#include "platform/videoui/VideoController.h"
+
+namespace refit {
+
+void registerVideoUi(TypeRegistry& registry) {
+    registry.add<VideoController>();
+}
+
+} // namespace refit

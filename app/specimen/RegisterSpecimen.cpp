@@ -1,0 +1,21 @@
+#include "specimen/RegisterSpecimen.h"
+
+#include "explode/RegisterExplode.h"
+#include "specimen/CaillouSelector.h"
+#include "specimen/CaillouSettings.h"
+#include "specimen/HitArrowBehaviour.h"
+#include "specimen/SetArrowPositionRecordAsset.h"
+#include "specimen/SetVideoDataRecordAsset.h"
+
+namespace refit {
+
+void registerSpecimen(TypeRegistry& registry) {
+    registerExplode(registry);
+    registry.add<CaillouSettings>();
+    registry.add<SetArrowPositionRecordAsset>();
+    registry.add<SetVideoDataRecordAsset>();
+    registry.add<HitArrowBehaviour>();
+    registry.add<CaillouSelector>();
+}
+
+} // namespace refit
