@@ -2,6 +2,8 @@
 // script and prints JSON lines; the authoring tools are subcommands too.
 
 #include "RegisterAll.h"
+#include "authoring/MarkerPoseCapture.h"
+#include "authoring/VideoDataTool.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
@@ -145,7 +147,41 @@ int main(int argc, char** argv) {
     specimenCmd->add_option("--seed", specimen.seed, "The seed; the same seed gives the same file");
     specimenCmd->add_option("--out", specimenOut, "The .gltf or .glb file to write");
 
+    auto* videoDataCmd = app.add_subcommand(
+        "video-data", "Fill the records' piece codes, clip numbers and start times from the "
+                      "video-data text file");
+    authoring::VideoDataToolOptions videoData;
+    videoDataCmd->add_option("--text", videoData.textFile, "The text file, inside assets/");
+    videoDataCmd->add_option("--records", videoData.records,
+                             "The record files in the file's piece order (default: records/)");
+
+    auto* markerCmd = app.add_subcommand(
+        "capture-markers", "Write each record's hit-marker pose from a scene's marker objects");
+    std::string markerScene;
+    markerCmd->add_option("scene", markerScene, "The scene holding the markers")->required();
+
     CLI11_PARSE(app, argc, argv);
+    if (*videoDataCmd || *markerCmd) {
+        Log::instance().setEcho(true);
+        try {
+            host::Target t = host::findTarget("", assets);
+            World world(t.assetsRoot);
+            authoring::ToolResult result = *videoDataCmd
+                                               ? authoring::runVideoDataTool(world, videoData)
+                                               : authoring::runMarkerPoseCapture(world, markerScene);
+            std::cout << fmt::format("refit {}: {} record files written, {} unchanged\n",
+                                     *videoDataCmd ? "video-data" : "capture-markers",
+                                     result.written.size(), result.unchanged.size());
+            if (!result.ok) {
+                std::cerr << fmt::format("refit: {}\n", result.error);
+                return 1;
+            }
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit: {}\n", e.what());
+            return 1;
+        }
+    }
     if (*specimenCmd) {
         specimen.output = specimenOut;
         try {
