@@ -37,6 +37,8 @@ void registerAll(TypeRegistry& registry) {
     registerInfo(registry);
 }
 
-void registerAll() { registerAll(TypeRegistry::instance()); }
+void registerAll() {
+    registerAll(TypeRegistry::instance());
+}
 
 } // namespace refit

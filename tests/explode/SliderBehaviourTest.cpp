@@ -35,10 +35,12 @@ TEST_F(SliderBehaviourTest, OperationsAssignThroughTheSlider) {
         std::vector<float> heard;
     };
     const Case cases[] = {
-        {[](SliderBehaviour& b) { b.Next(); }, 1, {2}},        {[](SliderBehaviour& b) { b.Previous(); }, 1, {0}},
+        {[](SliderBehaviour& b) { b.Next(); }, 1, {2}},
+        {[](SliderBehaviour& b) { b.Previous(); }, 1, {0}},
         {[](SliderBehaviour& b) { b.Next(); }, 4, {}},      // at the maximum: nobody hears
         {[](SliderBehaviour& b) { b.Previous(); }, -1, {}}, // at the minimum
-        {[](SliderBehaviour& b) { b.SetMaxValue(); }, 0, {4}}, {[](SliderBehaviour& b) { b.SetMinValue(); }, 0, {-1}},
+        {[](SliderBehaviour& b) { b.SetMaxValue(); }, 0, {4}},
+        {[](SliderBehaviour& b) { b.SetMinValue(); }, 0, {-1}},
         {[](SliderBehaviour& b) { b.SetMinValue(); }, -1, {}},
     };
     for (auto& c : cases) {

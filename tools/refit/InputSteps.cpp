@@ -119,7 +119,8 @@ void registerInputSteps() {
     ScriptRunner::registerStep("screen", [](ScriptRunner& r, const json& step) {
         only(step, {"screen"});
         const json& s = step["screen"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer())
+        if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() ||
+            !s[1].is_number_integer())
             throw ScriptError("\"screen\" is [width, height] in pixels");
         Graphics::of(r.world()).setScreenSize(s[0].get<int>(), s[1].get<int>());
     });

@@ -52,13 +52,13 @@ void forwardWindowInput(GLFWwindow* window, Input& input) {
     glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
         if (!windowInput || action == GLFW_REPEAT)
             return;
-        std::string name = key == GLFW_KEY_LEFT_ALT    ? "LeftAlt"
-                           : key == GLFW_KEY_ESCAPE    ? "Escape"
-                           : key == GLFW_KEY_SPACE     ? "Space"
-                           : key == GLFW_KEY_LEFT      ? "LeftArrow"
-                           : key == GLFW_KEY_RIGHT     ? "RightArrow"
-                           : key >= 32 && key < 127    ? std::string(1, static_cast<char>(key))
-                                                       : "";
+        std::string name = key == GLFW_KEY_LEFT_ALT ? "LeftAlt"
+                           : key == GLFW_KEY_ESCAPE ? "Escape"
+                           : key == GLFW_KEY_SPACE  ? "Space"
+                           : key == GLFW_KEY_LEFT   ? "LeftArrow"
+                           : key == GLFW_KEY_RIGHT  ? "RightArrow"
+                           : key >= 32 && key < 127 ? std::string(1, static_cast<char>(key))
+                                                    : "";
         if (name.empty())
             return;
         if (action == GLFW_PRESS)

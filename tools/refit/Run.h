@@ -7,15 +7,15 @@
 namespace refit::host {
 
 struct RunOptions {
-    std::string target;     // project folder or scene; empty: the assets folder
-    std::string assets;     // --assets
-    double seconds = 10;    // headless: how long to play
+    std::string target;        // project folder or scene; empty: the assets folder
+    std::string assets;        // --assets
+    double seconds = 10;       // headless: how long to play
     bool secondsGiven = false; // in a window too (otherwise until the window closes)
     float dt = 1.0f / 30.0f;
-    bool headless = false;  // even when a display is there
+    bool headless = false; // even when a display is there
     int width = 1280;
     int height = 720;
-    std::string framesDir;  // headless: write a frame every frameEvery seconds here
+    std::string framesDir; // headless: write a frame every frameEvery seconds here
     double frameEvery = 1.0;
     std::string screenshot; // headless: the last frame as a PNG
     // Desktop emulation of the tracker: every target is reported tracked after this many

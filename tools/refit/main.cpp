@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
         try {
             host::Target t = host::findTarget("", assets);
             World world(t.assetsRoot);
-            authoring::ToolResult result = *videoDataCmd
-                                               ? authoring::runVideoDataTool(world, videoData)
-                                               : authoring::runMarkerPoseCapture(world, markerScene);
+            authoring::ToolResult result =
+                *videoDataCmd ? authoring::runVideoDataTool(world, videoData)
+                              : authoring::runMarkerPoseCapture(world, markerScene);
             std::cout << fmt::format("refit {}: {} record files written, {} unchanged\n",
                                      *videoDataCmd ? "video-data" : "capture-markers",
                                      result.written.size(), result.unchanged.size());

@@ -36,7 +36,8 @@ void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetSt
         try {
             f->set(record, valueFromJson(*it), &context);
         } catch (const std::exception& e) {
-            throw AssetError(fmt::format("AssetStore::load(): {}: /{}: {}", label, f->name, e.what()));
+            throw AssetError(
+                fmt::format("AssetStore::load(): {}: /{}: {}", label, f->name, e.what()));
         }
     }
 }

@@ -44,6 +44,7 @@ std::vector<SceneObject*> instantiateModel(const Model& model, Scene& scene) {
 
 void ModelInstance::bind(TypeBuilder<ModelInstance>& t) {
     t.field("model", &ModelInstance::model)
+        .field("material", &ModelInstance::material)
         .field("instantiated", &ModelInstance::instantiated)
         .op("Instantiate", &ModelInstance::instantiate);
 }
@@ -54,7 +55,13 @@ void ModelInstance::instantiate() {
     if (!model)
         throwNullReference("model of the ModelInstance on " + sceneObject().name());
     instantiated = true;
-    instantiateModel(*model, sceneObject());
+    std::vector<SceneObject*> made = instantiateModel(*model, sceneObject());
+    if (!material)
+        return;
+    for (SceneObject* o : made)
+        for (MeshRenderer* r : o->getComponentsInChildren<MeshRenderer>(true))
+            r->setSharedMaterials(
+                std::vector<std::shared_ptr<Material>>(r->sharedMaterials().size(), material));
 }
 
 void ModelInstance::onCreate() {

@@ -4,6 +4,7 @@
 // model's shared materials, so that material() on one gives that renderer its own copy.
 
 #include "platform/model/Model.h"
+#include "platform/render/Material.h"
 #include "platform/scene/Component.h"
 
 #include <memory>
@@ -28,6 +29,9 @@ class ModelInstance : public Component {
 
 public:
     std::shared_ptr<Model> model;
+    // When set, every instantiated renderer shares this material instead of the model's own
+    // (a see-through copy of the specimen, for instance).
+    std::shared_ptr<Material> material;
     // Set once the model's objects are in place. A copy of the object (cloning) carries the
     // copied objects and this flag, so that it does not instantiate the model a second time.
     bool instantiated = false;

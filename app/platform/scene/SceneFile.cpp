@@ -165,7 +165,8 @@ private:
                 continue;
             const FieldInfo* f = type.findField(key);
             if (!f)
-                fail(p.where + "/" + key, fmt::format("unknown field \"{}\" of {}", key, type.name));
+                fail(p.where + "/" + key,
+                     fmt::format("unknown field \"{}\" of {}", key, type.name));
             if (!f->set)
                 fail(p.where + "/" + key,
                      fmt::format("the field \"{}\" of {} is read-only", key, type.name));
