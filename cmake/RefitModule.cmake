@@ -31,10 +31,13 @@ function(refit_test name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} refit_testsupport GTest::gtest_main GTest::gmock refit_warnings)
     target_compile_definitions(${name} PRIVATE REFIT_ASSETS_DIR="${REFIT_ASSETS_DIR}"
         REFIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    set(labels ${name} ${T_LABELS})
+    set(label ${name})
+    if(T_LABELS)
+        set(label ${T_LABELS})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        PROPERTIES ENVIRONMENT "REFIT_ASSETS_DIR=${REFIT_ASSETS_DIR}" LABELS "${labels}")
+        PROPERTIES ENVIRONMENT "REFIT_ASSETS_DIR=${REFIT_ASSETS_DIR}" LABELS ${label})
 endfunction()
 
 # Adds every direct subfolder of the calling folder that has a CMakeLists.txt.

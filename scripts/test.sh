@@ -11,7 +11,7 @@ BUILD_DIR=build scripts/setup.sh
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
 if [ "${REFIT_SKIP_SANITIZERS:-0}" != "1" ]; then
-    BUILD_DIR=build-sanitize CMAKE_ARGS="-DREFIT_SANITIZE=ON -DREFIT_BENCH=OFF" scripts/setup.sh
+    BUILD_DIR=build-sanitize BUILD_TYPE=RelWithDebInfo CMAKE_ARGS="-DREFIT_SANITIZE=ON -DREFIT_BENCH=OFF" scripts/setup.sh
     # Mesa's software rasterizer keeps a few allocations until exit; only those are suppressed.
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
