@@ -2,7 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
-#include "specimen/detail/Utf8.h"
+#include "platform/core/Utf8.h"
 
 #include <fmt/format.h>
 
@@ -87,13 +87,13 @@ void SetVideoDataRecordAsset::ReadTextFileLines() {
         auto& entry = at(caillouSettings, record, "SetVideoDataRecordAsset.caillouSettings");
         if (!entry)
             throwNullReference(fmt::format("SetVideoDataRecordAsset.caillouSettings[{}]", record));
-        std::u32string line = detail::decodeUtf8(lines[j]);
+        std::u32string line = decodeUtf8(lines[j]);
         if (line.size() < 3)
             throw EngineError(ErrorKind::InvalidArgument,
                               fmt::format("line {}: a piece line needs its code in characters 0 "
                                           "to 2, found {} characters",
                                           j, line.size()));
-        entry->Name = detail::encodeUtf8(line.substr(0, 3));
+        entry->Name = encodeUtf8(line.substr(0, 3));
         if (line.size() < 13)
             throw EngineError(ErrorKind::InvalidArgument,
                               fmt::format("line {}: a piece line needs its time in characters 8 "
@@ -104,7 +104,7 @@ void SetVideoDataRecordAsset::ReadTextFileLines() {
         if (!minutes || !seconds)
             throw EngineError(ErrorKind::InvalidArgument,
                               fmt::format("line {}: \"{}\" in characters {} is not a number", j,
-                                          detail::encodeUtf8(line.substr(minutes ? 11 : 8, 2)),
+                                          encodeUtf8(line.substr(minutes ? 11 : 8, 2)),
                                           minutes ? "11 to 12" : "8 to 9"));
         entry->videoStartTime = static_cast<float>(*minutes * 60 + *seconds);
         entry->videoIndex = block->videoIndex;

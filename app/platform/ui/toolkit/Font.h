@@ -3,6 +3,7 @@
 // textures whose every channel holds the glyph coverage (drawn as alpha textures). Sizes are in
 // pixels. Not copyable; the UI system keeps one per font file.
 
+#include "platform/core/Utf8.h"
 #include "platform/math/Types.h"
 #include "platform/render/Texture.h"
 
@@ -66,8 +67,5 @@ private:
     // Shelf packing on the last page.
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
 };
-
-// Decodes UTF-8; malformed bytes become U+FFFD.
-std::u32string decodeUtf8(std::string_view text);
 
 } // namespace refit

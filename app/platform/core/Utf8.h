@@ -1,13 +1,13 @@
 #pragma once
-// UTF-8 text as characters: the video-data file is read by character position, not by byte.
+// UTF-8 text as characters: texts are laid out, and the video-data file read, by character.
 
 #include <string>
 #include <string_view>
 
-namespace refit::detail {
+namespace refit {
 
 // Decodes UTF-8; a malformed sequence becomes one U+FFFD per offending byte.
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
 
-} // namespace refit::detail
+} // namespace refit

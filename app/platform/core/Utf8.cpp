@@ -1,6 +1,6 @@
-#include "specimen/detail/Utf8.h"
+#include "platform/core/Utf8.h"
 
-namespace refit::detail {
+namespace refit {
 
 std::u32string decodeUtf8(std::string_view text) {
     std::u32string out;
@@ -67,4 +67,4 @@ std::string encodeUtf8(std::u32string_view text) {
     return out;
 }
 
-} // namespace refit::detail
+} // namespace refit
