@@ -41,13 +41,7 @@ void stepFrames(ScriptRunner& runner, int frames) {
 }
 
 void only(const json& step, std::initializer_list<const char*> keys) {
-    for (auto& [k, v] : step.items()) {
-        bool ok = false;
-        for (auto* key : keys)
-            ok = ok || k == key;
-        if (!ok)
-            throw ScriptError(fmt::format("unexpected key \"{}\" in this step", k));
-    }
+    ScriptRunner::allowKeys(step, keys);
 }
 
 } // namespace

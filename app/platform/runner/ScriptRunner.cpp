@@ -169,18 +169,20 @@ json ScriptRunner::dump(const std::string& key) {
     return valueToJson(f->get(*t.object));
 }
 
+void ScriptRunner::allowKeys(const json& step, std::initializer_list<const char*> keys) {
+    for (auto& [k, v] : step.items()) {
+        bool ok = false;
+        for (auto* key : keys)
+            ok = ok || k == key;
+        if (!ok)
+            throw ScriptError(fmt::format("unexpected key \"{}\" in this step", k));
+    }
+}
+
 void ScriptRunner::runStep(const json& step) {
     if (!step.is_object() || step.empty())
         throw ScriptError("expected a step object such as {\"frames\": 10}");
-    auto allow = [&](std::initializer_list<const char*> keys) {
-        for (auto& [k, v] : step.items()) {
-            bool ok = false;
-            for (auto* key : keys)
-                ok = ok || k == key;
-            if (!ok)
-                throw ScriptError(fmt::format("unexpected key \"{}\" in this step", k));
-        }
-    };
+    auto allow = [&](std::initializer_list<const char*> keys) { allowKeys(step, keys); };
     // Steps that modules registered come first: their own keys may include "frames".
     auto& registry = stepRegistry();
     for (auto& [key, v] : step.items()) {

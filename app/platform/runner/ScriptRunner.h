@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     // ScriptError naming the step ("/steps/3: ...") on the first broken step.
     void run(const nlohmann::json& script);
     void runStep(const nlohmann::json& step);
+
+    // Throws ScriptError for a key of the step that is not among keys.
+    static void allowKeys(const nlohmann::json& step, std::initializer_list<const char*> keys);
 
     World& world() { return world_; }
     float frameDelta() const { return dt_; }
