@@ -24,6 +24,8 @@
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/ar/Tracking.h"
+#include "platform/scene/SceneFile.h"
 #include "platform/scene/World.h"
 
 #include <benchmark/benchmark.h>
@@ -172,7 +174,32 @@ void renderExhibit(benchmark::State& state, int width, int height, Highlight hig
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Render/ExhibitScene/720p: the whole exhibit scene as a visitor sees it in the detail of a
+// piece: the specimen with two pieces out, the UI (layout, hit testing, text, draw list) and
+// the carousel, one frame per world step.
+void renderExhibitScene(benchmark::State& state) {
+    registerAll();
+    Log::instance().setEcho(false);
+    World world(REFIT_ASSETS_DIR);
+    world.setProject(SceneFile::loadProject(world.assets()));
+    world.loadScene("scenes/exhibit.json");
+    auto& renderer = GlRenderer::install(world);
+    renderer.setScreenSize(1280, 720);
+    for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
+        t->setStatus(TrackingStatus::Tracked);
+    world.advance(2.0, 1.0f / 30);
+    auto& device = GlDevice::instance();
+    for (auto _ : state) {
+        world.step(1.0f / 60);
+        device.finish();
+    }
+}
+
 void registerAllBenchmarks() {
+    benchmark::RegisterBenchmark("Render/ExhibitScene/720p", renderExhibitScene)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->UseRealTime();
     struct Size {
         const char* name;
         int width, height;
