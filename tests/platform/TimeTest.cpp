@@ -60,3 +60,23 @@ TEST_F(TimeTest, PausedWorldRunsNoFrames) {
 }
 
 } // namespace
+
+namespace {
+
+class FailingSystem : public refit::WorldSystem {
+public:
+    explicit FailingSystem(refit::World&) {}
+    void render() override { throw std::runtime_error("the shader did not compile"); }
+};
+
+TEST_F(TimeTest, AFailingModuleIsLoggedAndTheFrameGoesOn) {
+    auto& r = createObject("R").addComponent<Recorder>();
+    world->system<FailingSystem>();
+    stepFrames(2);
+    EXPECT_EQ(r.frames, 2);
+    ASSERT_EQ(logTexts(LogLevel::Error).size(), 2u);
+    EXPECT_EQ(logTexts(LogLevel::Error)[0],
+              "Exception in FailingSystem.render: the shader did not compile");
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +58,7 @@ EngineObject* lookupHandle(std::uint32_t index, std::uint32_t generation) {
     return s.generation == generation ? s.object : nullptr;
 }
 
-const char* refTargetName(const std::type_info& type) {
+const std::string& typeName(const std::type_info& type) {
     static std::unordered_map<const std::type_info*, std::string> names;
     auto it = names.find(&type);
     if (it == names.end()) {
@@ -65,10 +66,19 @@ const char* refTargetName(const std::type_info& type) {
         std::unique_ptr<char, void (*)(void*)> demangled(
             abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
         std::string name = status == 0 ? demangled.get() : type.name();
-        if (name.rfind("refit::", 0) == 0)
-            name = name.substr(7);
-        it = names.emplace(&type, "reference to " + name).first;
+        for (std::string_view noise : {"(anonymous namespace)::", "refit::test::", "refit::"})
+            for (auto at = name.find(noise); at != std::string::npos; at = name.find(noise))
+                name.erase(at, noise.size());
+        it = names.emplace(&type, std::move(name)).first;
     }
+    return it->second;
+}
+
+const char* refTargetName(const std::type_info& type) {
+    static std::unordered_map<const std::type_info*, std::string> names;
+    auto it = names.find(&type);
+    if (it == names.end())
+        it = names.emplace(&type, "reference to " + typeName(type)).first;
     return it->second.c_str();
 }
 } // namespace detail

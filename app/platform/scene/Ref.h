@@ -6,6 +6,7 @@
 #include "platform/core/Errors.h"
 
 #include <compare>
+#include <string>
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
@@ -17,6 +18,8 @@ class EngineObject;
 namespace detail {
 EngineObject* lookupHandle(std::uint32_t index, std::uint32_t generation);
 const char* refTargetName(const std::type_info& type);
+// The type's name without the namespace ("GlRenderer").
+const std::string& typeName(const std::type_info& type);
 } // namespace detail
 
 template <class T>

@@ -65,6 +65,16 @@ World::~World() {
 
 // ---- Frame loop ---------------------------------------------------------------------------
 
+void World::runSystem(WorldSystem& system, void (WorldSystem::*phase)(), const char* name) {
+    // A module's failure (a shader that does not compile, a driver error) is logged like a
+    // component's, and the frame goes on.
+    try {
+        (system.*phase)();
+    } catch (...) {
+        reportError(detail::typeName(typeid(system)) + "." + name, std::current_exception());
+    }
+}
+
 void World::step(float realDelta) {
     if (paused_)
         return;
@@ -82,16 +92,16 @@ void World::step(float realDelta) {
     runFixedSteps();
     runFirstFrames();
     for (std::size_t i = 0; i < systemOrder_.size(); ++i)
-        systemOrder_[i]->input();
+        runSystem(*systemOrder_[i], &WorldSystem::input, "input");
     runFrame();
     routines_.resumeReady();
     for (std::size_t i = 0; i < systemOrder_.size(); ++i)
-        systemOrder_[i]->animate();
+        runSystem(*systemOrder_[i], &WorldSystem::animate, "animate");
     for (std::size_t i = 0; i < systemOrder_.size(); ++i)
-        systemOrder_[i]->render();
+        runSystem(*systemOrder_[i], &WorldSystem::render, "render");
     processDestroyed();
     for (std::size_t i = 0; i < systemOrder_.size(); ++i)
-        systemOrder_[i]->endOfFrame();
+        runSystem(*systemOrder_[i], &WorldSystem::endOfFrame, "endOfFrame");
 }
 
 void World::advance(double seconds, float dt) {
@@ -139,7 +149,7 @@ void World::runFixedSteps() {
         time_.inFixedStep = true;
         time_.fixedTime += time_.fixedDeltaTime;
         for (std::size_t i = 0; i < systemOrder_.size(); ++i)
-            systemOrder_[i]->fixedStep();
+            runSystem(*systemOrder_[i], &WorldSystem::fixedStep, "fixedStep");
         std::size_t n = fixedList_.size();
         for (std::size_t i = 0; i < n; ++i) {
             Component* c = fixedList_[i];

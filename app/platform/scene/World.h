@@ -187,6 +187,7 @@ public:
     void componentEnabledChanged(Component& component);
 
 private:
+    void runSystem(WorldSystem& system, void (WorldSystem::*phase)(), const char* name);
     void runFirstFrames();
     void runFixedSteps();
     void runFrame();
