@@ -1,5 +1,7 @@
 #include "platform/anim/AnimatorController.h"
 
+#include "platform/scene/JsonChecks.h"
+
 #include "platform/assets/AssetStore.h"
 
 #include <fmt/format.h>
@@ -29,21 +31,8 @@ const AnimatorParameter* AnimatorController::findParameter(std::string_view name
 
 namespace {
 
-struct Failure {
-    std::string where;
-    std::string what;
-};
-
 [[noreturn]] void fail(const std::string& where, std::string what) {
-    throw Failure{where.empty() ? "/" : where, std::move(what)};
-}
-
-void onlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> known) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-            fail(where + "/" + key, fmt::format("unknown key \"{}\"", key));
-    }
+    failAt(where, std::move(what));
 }
 
 std::string requireString(const json& j, const char* key, const std::string& where) {
@@ -284,7 +273,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& j,
         for (std::size_t i = 0; i < j["layers"].size(); ++i)
             controller->layers.push_back(
                 layer(j["layers"][i], fmt::format("/layers/{}", i), *controller));
-    } catch (const Failure& f) {
+    } catch (const JsonFailure& f) {
         throw AssetError(
             fmt::format("AnimatorController::load(): {}: {}: {}", label, f.where, f.what));
     }

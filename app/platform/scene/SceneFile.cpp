@@ -2,6 +2,7 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/JsonChecks.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -14,26 +15,8 @@ using nlohmann::json;
 
 namespace {
 
-struct Failure {
-    std::string where;
-    std::string what;
-};
-
 [[noreturn]] void fail(const std::string& where, std::string what) {
-    throw Failure{where.empty() ? "/" : where, std::move(what)};
-}
-
-std::string lineAndColumn(std::string_view text, std::size_t byte) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return fmt::format("line {}, column {}", line, column);
+    failAt(where, std::move(what));
 }
 
 struct PendingComponent {
@@ -66,15 +49,10 @@ private:
     void object(const json& j, const std::string& where, SceneObject* parent) {
         if (!j.is_object())
             fail(where, "expected an object {\"name\": ...}");
-        static const char* known[] = {"name",     "id",    "active",     "layer",   "position",
-                                      "rotation", "scale", "components", "children"};
-        for (auto& [key, v] : j.items()) {
-            bool ok = false;
-            for (auto* k : known)
-                ok = ok || key == k;
-            if (!ok)
-                fail(where + "/" + key, fmt::format("unknown object key \"{}\"", key));
-        }
+        onlyKeys(j, where,
+                 {"name", "id", "active", "layer", "position", "rotation", "scale", "components",
+                  "children"},
+                 "object key");
         if (!j.contains("name") || !j["name"].is_string())
             fail(where + "/name", "expected the object's name as a string");
         SceneObject& o = scene_.createObject(j["name"].get<std::string>(), parent);
@@ -219,9 +197,7 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
     try {
         if (!j.is_object())
             fail("", "expected a scene {\"objects\": [...]}");
-        for (auto& [key, v] : j.items())
-            if (key != "objects" && key != "name")
-                fail("/" + key, fmt::format("unknown scene key \"{}\"", key));
+        onlyKeys(j, "", {"objects", "name"}, "scene key");
         if (j.contains("name")) {
             if (!j["name"].is_string())
                 fail("/name", "expected a string");
@@ -230,7 +206,7 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
         if (j.contains("objects"))
             builder.objects(j["objects"], "/objects", nullptr);
         builder.finish();
-    } catch (const Failure& f) {
+    } catch (const JsonFailure& f) {
         throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: {}", label, f.where, f.what));
     } catch (const EngineError& e) {
         throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}", label, e.what()));
