@@ -4,6 +4,7 @@
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
+#include "motion/RegisterMotion.h"
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
@@ -35,6 +36,7 @@ void registerAll(TypeRegistry& registry) {
     registerVideoUi(registry);
     registerSpecimen(registry);
     registerInfo(registry);
+    registerMotion(registry);
 }
 
 void registerAll() {
