@@ -2,6 +2,7 @@
 
 #include "explode/RegisterExplode.h"
 #include "specimen/CaillouSelector.h"
+#include "specimen/CaillouSetup.h"
 #include "specimen/CaillouSettings.h"
 #include "specimen/HitArrowBehaviour.h"
 #include "specimen/SetArrowPositionRecordAsset.h"
@@ -16,6 +17,7 @@ void registerSpecimen(TypeRegistry& registry) {
     registry.add<SetVideoDataRecordAsset>();
     registry.add<HitArrowBehaviour>();
     registry.add<CaillouSelector>();
+    registry.add<CaillouSetup>();
 }
 
 } // namespace refit
