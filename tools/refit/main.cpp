@@ -7,6 +7,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
+#include "platform/scene/JsonText.h"
 #include "platform/scene/SceneFile.h"
 #include "refit/InputSteps.h"
 #include "refit/Project.h"
@@ -18,7 +19,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -28,19 +28,19 @@ namespace {
 
 int play(const std::string& target, const std::string& assets, const std::string& scriptPath,
          const std::string& expectPath, bool writeExpect) {
+    if (writeExpect && expectPath.empty()) {
+        std::cerr << "refit play: --write-expect needs --expect FILE\n";
+        return 2;
+    }
     nlohmann::json script;
-    {
-        std::ifstream in(scriptPath);
-        if (!in) {
-            std::cerr << fmt::format("refit play: {}: cannot open the script\n", scriptPath);
-            return 2;
-        }
-        try {
-            script = nlohmann::json::parse(in);
-        } catch (const nlohmann::json::parse_error& e) {
-            std::cerr << fmt::format("refit play: {}: not valid JSON: {}\n", scriptPath, e.what());
-            return 2;
-        }
+    try {
+        script = parseJsonText(readRegularFile(scriptPath, scriptPath));
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit play: {}\n", e.what());
+        return 2;
+    } catch (const JsonTextError& e) {
+        std::cerr << fmt::format("refit play: {}: {}\n", scriptPath, e.what());
+        return 2;
     }
     Log::instance().setEcho(false);
     std::ostringstream captured;
@@ -78,20 +78,23 @@ int play(const std::string& target, const std::string& assets, const std::string
             actual.push_back(line);
     }
     if (writeExpect) {
-        std::ofstream(expectPath) << captured.str();
+        try {
+            writeFileAtomically(expectPath, captured.str());
+        } catch (const AssetError& e) {
+            std::cerr << fmt::format("refit play: --expect: {}\n", e.what());
+            return 1;
+        }
         std::cout << fmt::format("refit play: wrote {}\n", expectPath);
         return 0;
     }
     std::vector<std::string> expected;
-    {
-        std::ifstream in(expectPath);
-        if (!in) {
-            std::cerr << fmt::format("refit play: {}: cannot open the expected output\n",
-                                     expectPath);
-            return 2;
-        }
+    try {
+        std::istringstream in(readRegularFile(expectPath, expectPath));
         for (std::string line; std::getline(in, line);)
             expected.push_back(line);
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit play: {} (the expected output)\n", e.what());
+        return 2;
     }
     std::string difference = compareLines(actual, expected);
     if (!difference.empty()) {
