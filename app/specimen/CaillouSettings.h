@@ -3,7 +3,7 @@
 // hit marker sits on it, and which clip covers it from which second. Records are assets shared
 // by reference: everything that refers to the same file sees the same instance.
 
-#include "platform/assets/SettingsAsset.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/math/Types.h"
 #include "platform/scene/Ref.h"
 

@@ -57,6 +57,7 @@ protected:
         cell.message = Ref<Text>(createObject("Message", &t).addComponent<Text>());
         cell.button = Ref<Button>(createObject("Button", &t).addComponent<Button>());
         auto& tag = createObject("Tag", &t);
+        tag.setActive(false); // hidden until a selection shows it, so showing it is what's tested
         cell.etiquetteAnimator = Ref<Animator>(tag.addComponent<Animator>());
         cell.etiquetteName = Ref<Text>(createObject("TagName", &tag).addComponent<Text>());
         cell.isImportantImage = Ref<Image>(createObject("Important", &t).addComponent<Image>());
@@ -122,6 +123,7 @@ TEST_F(CarouselTest, TapFiresOnceBeforeTheScrollMoves) {
     EXPECT_EQ(selections, std::vector<int>{2}) << "arriving fires nothing more";
     EXPECT_EQ(cellOf(2).message->text, "2");
     EXPECT_EQ(cellOf(2).etiquetteName->text, "Y");
+    EXPECT_TRUE(tagShown(2)) << "the newly selected labelled row shows its tag";
     EXPECT_FALSE(tagShown(0));
 }
 

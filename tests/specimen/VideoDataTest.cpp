@@ -199,6 +199,12 @@ TEST_F(VideoDataTest, FailuresStopAtTheLineAndKeepEarlierRecords) {
          "line 3: a piece line needs its time in characters 8 to 12, found "
          "10 characters",
          "BBB"},
+        // One character short of the seconds field: refused, not read as a one-digit second.
+        {head + "BBB  00:01:0",
+         "InvalidArgumentError in SetVideoDataRecordAsset.ReadTextFileLines: "
+         "line 3: a piece line needs its time in characters 8 to 12, found "
+         "12 characters",
+         "BBB"},
         {head + "BBB  00:xx:10",
          "InvalidArgumentError in SetVideoDataRecordAsset.ReadTextFileLines: line 3: \"xx\" in "
          "characters 8 to 9 is not a number",

@@ -1,6 +1,5 @@
 #include "platform/assets/AssetStore.h"
 
-#include "platform/assets/SettingsAsset.h"
 #include "platform/assets/TextResource.h"
 
 #include <fmt/format.h>
@@ -24,44 +23,27 @@ std::map<std::type_index, AssetStore::Loader>& loaders() {
     return l;
 }
 
+std::map<std::string, AssetStore::FamilyLoader>& familyLoaders() {
+    static std::map<std::string, AssetStore::FamilyLoader> l;
+    return l;
+}
+
 std::shared_ptr<Asset> loadText(AssetStore& store, const std::string& path) {
     auto t = std::make_shared<TextResource>();
     t->text = store.readText(path);
     return t;
 }
 
-std::shared_ptr<Asset> loadSettings(AssetStore& store, const std::string& path,
-                                    const TypeInfo& wanted) {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(store.readText(path));
-    } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
-    }
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
-    const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
-    if (!type || !type->create || !type->isA(wanted))
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
-                                     path, wanted.name, j["type"].get<std::string>()));
-    std::unique_ptr<Reflected> made = type->create();
-    auto* record = dynamic_cast<SettingsAsset*>(made.get());
-    if (!record)
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
-    made.release();
-    std::shared_ptr<SettingsAsset> shared(record);
-    shared->setTypeInfo(type);
-    settingsFromJson(*shared, j, &store, path);
-    return shared;
-}
 } // namespace
 
 AssetStore::AssetStore(fs::path root) : root_(std::move(root)) {}
 
 void AssetStore::registerLoader(std::type_index type, Loader loader) {
     loaders()[type] = std::move(loader);
+}
+
+void AssetStore::registerFamilyLoader(const std::string& family, FamilyLoader loader) {
+    familyLoaders()[family] = std::move(loader);
 }
 
 fs::path AssetStore::resolve(std::string_view assetPath) const {
@@ -116,11 +98,13 @@ std::shared_ptr<Asset> AssetStore::load(std::string_view assetPath, std::type_in
     } else if (type == std::type_index(typeid(TextResource)) ||
                type == std::type_index(typeid(Asset))) {
         asset = loadText(*this, key);
-    } else if (const TypeInfo* t = TypeRegistry::instance().find(type)) {
-        asset = loadSettings(*this, key, *t);
     } else {
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
+        for (auto& [family, loader] : familyLoaders())
+            if ((asset = loader(*this, key, type)))
+                break;
+        if (!asset)
+            throw AssetError(
+                fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
     }
     asset->setAssetPath(key);
     cache_.emplace(key, asset);

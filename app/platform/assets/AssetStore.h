@@ -46,9 +46,14 @@ public:
     // Drops the cached instance (the next load reads the file again).
     void forget(std::string_view assetPath);
 
-    // Loaders, process-wide, by asset type. Settings records (types derived from SettingsAsset
-    // registered with the reflection registry) need no loader of their own.
+    // Loaders, process-wide, by asset type; registering again replaces the loader.
     static void registerLoader(std::type_index type, Loader loader);
+    // A loader for a family of types rather than one (the settings records), asked for a type
+    // that has no loader of its own; it returns nullptr for a type outside its family.
+    // Registering a family again replaces its loader.
+    using FamilyLoader = std::function<std::shared_ptr<Asset>(
+        AssetStore&, const std::string& assetPath, std::type_index type)>;
+    static void registerFamilyLoader(const std::string& family, FamilyLoader loader);
 
 private:
     std::filesystem::path root_;

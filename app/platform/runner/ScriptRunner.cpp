@@ -2,7 +2,7 @@
 
 #include "platform/ar/Tracking.h"
 #include "platform/assets/AssetStore.h"
-#include "platform/assets/SettingsAsset.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 
