@@ -1,4 +1,4 @@
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include "platform/scene/SceneObject.h"
 

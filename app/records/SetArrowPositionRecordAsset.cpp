@@ -1,4 +1,4 @@
-#include "specimen/SetArrowPositionRecordAsset.h"
+#include "records/SetArrowPositionRecordAsset.h"
 
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"

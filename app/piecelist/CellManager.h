@@ -4,9 +4,9 @@
 // reports a row settled (at the start of that scroll, or of the snap after a drag) the list
 // logs "ITEM SELECTED IS <row>", makes the row the selection and fires onItemSelected with it.
 
-#include "info/Cell.h"
-#include "info/CellDataContainer.h"
-#include "info/CellManagerAction.h"
+#include "piecelist/Cell.h"
+#include "piecelist/CellDataContainer.h"
+#include "piecelist/CellManagerAction.h"
 #include "platform/scene/Signal.h"
 #include "platform/scroll/ScrollListOf.h"
 #include "platform/scroll/ScrollPositionController.h"

@@ -1,4 +1,4 @@
-#include "info/detail/Siblings.h"
+#include "piecelist/detail/Siblings.h"
 
 #include "platform/scene/SceneObject.h"
 

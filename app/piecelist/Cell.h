@@ -4,8 +4,8 @@
 // number and its label tag and is drawn over the others; every cell shows the importance marker
 // of its piece.
 
-#include "info/CellDataContainer.h"
-#include "info/CellManagerAction.h"
+#include "piecelist/CellDataContainer.h"
+#include "piecelist/CellManagerAction.h"
 #include "platform/anim/Animator.h"
 #include "platform/scroll/ScrollListOf.h"
 #include "platform/ui/Controls.h"

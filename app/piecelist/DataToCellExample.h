@@ -3,7 +3,7 @@
 // record i and its importance flag. The records are taken from the selector when the filler is
 // created, so the selector must exist then with its records assigned.
 
-#include "info/CellManager.h"
+#include "piecelist/CellManager.h"
 #include "platform/scene/Component.h"
 #include "specimen/CaillouSelector.h"
 

@@ -1,4 +1,4 @@
-#include "info/CellManager.h"
+#include "piecelist/CellManager.h"
 
 #include "platform/core/Log.h"
 

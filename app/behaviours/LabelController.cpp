@@ -1,4 +1,4 @@
-#include "info/behaviours/LabelController.h"
+#include "behaviours/LabelController.h"
 
 namespace refit {
 

@@ -1,5 +1,5 @@
-#include "specimen/RegisterSpecimen.h"
-#include "specimen/SetVideoDataRecordAsset.h"
+#include "records/RegisterRecords.h"
+#include "records/SetVideoDataRecordAsset.h"
 
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Errors.h"
@@ -28,7 +28,7 @@ std::string pieceLikeFile(int lineCount, const char* end = "\n") {
 class VideoDataTest : public test::WorldTest {
 protected:
     VideoDataTest() {
-        registerSpecimen(TypeRegistry::instance());
+        registerRecords(TypeRegistry::instance());
         tool = &createObject("Tool").addComponent<SetVideoDataRecordAsset>();
         tool->TextFile = std::make_shared<TextResource>();
         for (int i = 0; i < 103; ++i)

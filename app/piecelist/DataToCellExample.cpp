@@ -1,4 +1,4 @@
-#include "info/DataToCellExample.h"
+#include "piecelist/DataToCellExample.h"
 
 #include "platform/core/Errors.h"
 

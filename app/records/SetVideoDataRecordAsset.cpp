@@ -1,4 +1,4 @@
-#include "specimen/SetVideoDataRecordAsset.h"
+#include "records/SetVideoDataRecordAsset.h"
 
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"

@@ -1,7 +1,7 @@
-#include "info/Cell.h"
-#include "info/CellManager.h"
-#include "info/DataToCellExample.h"
-#include "info/RegisterInfo.h"
+#include "piecelist/Cell.h"
+#include "piecelist/CellManager.h"
+#include "piecelist/DataToCellExample.h"
+#include "piecelist/RegisterPieceList.h"
 
 #include "platform/anim/AnimatorController.h"
 #include "support/TestWorld.h"
@@ -18,7 +18,7 @@ const char* CellController = R"({"layers": [{"states": [{"name": "scroll", "leng
 class CarouselTest : public test::WorldTest {
 protected:
     CarouselTest() {
-        registerInfo(TypeRegistry::instance());
+        registerPieceList(TypeRegistry::instance());
         // The selector's records: labels X, "", Y; only the second is important.
         auto& specimen = createObject("Specimen");
         selector = &specimen.addComponent<CaillouSelector>();
@@ -163,7 +163,7 @@ TEST_F(CarouselTest, CellWithoutContextIgnoresTapsAndContents) {
 class CarouselEmptyTest : public test::WorldTest {};
 
 TEST_F(CarouselEmptyTest, NoRecordsGiveAnEmptyList) {
-    registerInfo(TypeRegistry::instance());
+    registerPieceList(TypeRegistry::instance());
     auto& sel = createObject("S").addComponent<CaillouSelector>();
     auto& list = createObject("L");
     list.setActive(false);

@@ -1,6 +1,6 @@
-#include "info/Cell.h"
+#include "piecelist/Cell.h"
 
-#include "info/detail/Siblings.h"
+#include "piecelist/detail/Siblings.h"
 #include "platform/scene/SceneObject.h"
 
 namespace refit {

@@ -6,7 +6,7 @@
 
 #include "platform/assets/TextResource.h"
 #include "platform/scene/Component.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include <memory>
 #include <span>

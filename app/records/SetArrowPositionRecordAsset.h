@@ -4,7 +4,7 @@
 // calls SetPosition; the marker-pose capture tool does it for every such component of a scene.
 
 #include "platform/scene/Component.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "info/behaviours/LabelManager.h"
+#include "behaviours/LabelManager.h"
 
-#include "info/behaviours/LabelController.h"
+#include "behaviours/LabelController.h"
 #include "platform/core/Errors.h"
 
 namespace refit {
