@@ -1,5 +1,6 @@
 #include "RegisterAll.h"
 
+#include "behaviours/RegisterBehaviours.h"
 #include "explode/RegisterExplode.h"
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
@@ -15,6 +16,8 @@
 #include "platform/scene/Reflection.h"
 #include "platform/video/RegisterVideo.h"
 #include "platform/videoui/RegisterVideoUi.h"
+#include "piecelist/RegisterPieceList.h"
+#include "records/RegisterRecords.h"
 #include "specimen/RegisterSpecimen.h"
 
 namespace refit {
@@ -31,10 +34,13 @@ void registerAll(TypeRegistry& registry) {
     registerFlow(registry);
     registerModel(registry);
     registerInfoVideo(registry);
+    registerRecords(registry);
+    registerBehaviours(registry);
     registerExplode(registry);
     registerVideoUi(registry);
     registerSpecimen(registry);
     registerInfo(registry);
+    registerPieceList(registry);
 }
 
 void registerAll() {

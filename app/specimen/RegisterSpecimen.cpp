@@ -1,19 +1,17 @@
 #include "specimen/RegisterSpecimen.h"
 
 #include "explode/RegisterExplode.h"
+#include "info/RegisterInfo.h"
+#include "records/RegisterRecords.h"
 #include "specimen/CaillouSelector.h"
-#include "specimen/CaillouSettings.h"
 #include "specimen/HitArrowBehaviour.h"
-#include "specimen/SetArrowPositionRecordAsset.h"
-#include "specimen/SetVideoDataRecordAsset.h"
 
 namespace refit {
 
 void registerSpecimen(TypeRegistry& registry) {
+    registerRecords(registry);
     registerExplode(registry);
-    registry.add<CaillouSettings>();
-    registry.add<SetArrowPositionRecordAsset>();
-    registry.add<SetVideoDataRecordAsset>();
+    registerInfo(registry);
     registry.add<HitArrowBehaviour>();
     registry.add<CaillouSelector>();
 }

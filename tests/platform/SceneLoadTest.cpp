@@ -96,6 +96,17 @@ TEST_F(SceneLoadTest, ABrokenSceneFileFailsTheLoadAndKeepsTheCurrentScene) {
               "type \"Nope\"");
 }
 
+TEST_F(SceneLoadTest, AProjectListingAMissingSceneIsRefusedWhenItLoads) {
+    write("project.json", R"({"scenes": ["scenes/a.json", "scenes/missing.json"]})");
+    try {
+        SceneFile::loadProject(world->assets());
+        FAIL() << "the project loaded";
+    } catch (const SceneLoadError& e) {
+        EXPECT_STREQ(e.what(), "SceneFile::loadProject(): project.json: /scenes/1: no scene file "
+                               "\"scenes/missing.json\"");
+    }
+}
+
 class CloneTest : public WorldTest {
 protected:
     CloneTest() { registerTestTypes(); }

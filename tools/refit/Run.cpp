@@ -25,6 +25,10 @@ void emulateTracking(World& world, double trackAfter, bool& done) {
 } // namespace
 
 int run(const RunOptions& options) {
+    if (std::string wrong = checkRunOptions(options); !wrong.empty()) {
+        std::cerr << fmt::format("refit run: {}\n", wrong);
+        return 2;
+    }
     std::unique_ptr<World> world;
     try {
         world = openWorld(findTarget(options.target, options.assets));
@@ -53,11 +57,20 @@ int run(const RunOptions& options) {
         logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
         return 0;
     }
-    if (!options.framesDir.empty())
-        std::filesystem::create_directories(options.framesDir);
+    if (!options.framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.framesDir, ec);
+        if (ec || !std::filesystem::is_directory(options.framesDir)) {
+            std::cerr << fmt::format("refit run: --frames {}: cannot make the folder: {}\n",
+                                     options.framesDir,
+                                     ec ? ec.message() : "a file of that name is in the way");
+            return 1;
+        }
+    }
     double nextFrame = 0;
     int written = 0;
-    while (world->time().realTime < options.seconds && !world->quitRequested()) {
+    bool framesFailed = false;
+    while (world->time().realTime < options.seconds && !world->quitRequested() && !framesFailed) {
         emulateTracking(*world, options.trackAfter, tracked);
         world->step(options.dt);
         if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
@@ -65,7 +78,9 @@ int run(const RunOptions& options) {
             try {
                 renderer->savePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++));
             } catch (const std::exception& e) {
+                // The operator asked for every frame: a missing one ends the run as a failure.
                 logError(e.what());
+                framesFailed = true;
             }
         }
     }
@@ -79,7 +94,7 @@ int run(const RunOptions& options) {
         }
     }
     logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
-    return 0;
+    return framesFailed ? 1 : 0;
 }
 
 } // namespace refit::host

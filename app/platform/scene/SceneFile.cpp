@@ -2,6 +2,7 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
 
 #include <fmt/format.h>
@@ -136,37 +137,10 @@ private:
         return &ref;
     }
 
-    void fields(const PendingComponent& p, const ResolveContext& context) {
-        const TypeInfo& type = *p.component->typeInfo();
-        for (auto& [key, value] : p.data->items()) {
-            if (key == "type" || key == "enabled")
-                continue;
-            const FieldInfo* f = type.findField(key);
-            if (!f)
-                fail(p.where + "/" + key,
-                     fmt::format("unknown field \"{}\" of {}", key, type.name));
-            if (!f->set)
-                fail(p.where + "/" + key,
-                     fmt::format("the field \"{}\" of {} is read-only", key, type.name));
-        }
-        // In the type's declaration order, not the file's, so that a setter can rely on the
-        // fields declared before it (a slider's range before its value, a clip before its time).
-        for (const FieldInfo* f : type.allFields()) {
-            auto it = p.data->find(f->name);
-            // "type" names the component itself; "enabled" was applied when it was added.
-            if (it == p.data->end() || f->name == "enabled" || f->name == "type")
-                continue;
-            std::string where = p.where + "/" + f->name;
-            try {
-                f->set(*p.component, valueFromJson(*it), &context);
-            } catch (const ConversionError& e) {
-                fail(where, e.what());
-            } catch (const AssetError& e) {
-                fail(where, e.what());
-            } catch (const EngineError& e) {
-                fail(where, e.what());
-            }
-        }
+    static void fields(const PendingComponent& p, const ResolveContext& context) {
+        // "type" names the component itself; "enabled" was applied when it was added.
+        applyFields(*p.component, *p.component->typeInfo(), *p.data, p.where, context,
+                    {"type", "enabled"});
     }
 
     World& world_;
