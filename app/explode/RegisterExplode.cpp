@@ -2,9 +2,11 @@
 
 #include "explode/DrawDottedLine.h"
 #include "explode/Line.h"
+#include "explode/SelectableIfCloserToCameraCenter.h"
 #include "explode/SliderBehaviour.h"
 #include "explode/Spliter.h"
 #include "behaviours/RegisterBehaviours.h"
+#include "platform/gesture/RegisterGesture.h"
 #include "platform/lines/RegisterLines.h"
 #include "platform/tween/RegisterTween.h"
 
@@ -13,6 +15,7 @@ namespace refit {
 void registerExplode(TypeRegistry& registry) {
     registerTween(registry);
     registerLines(registry);
+    registerGesture(registry);
     registerBehaviours(registry);
     registry.enumeration<Spliter::CenterType>({{"Pivot", 0}, {"Bound", 1}, {"Parent", 2}});
     registry.enumeration<Spliter::UnsplitType>(
@@ -21,6 +24,7 @@ void registerExplode(TypeRegistry& registry) {
     registry.add<Line>();
     registry.add<SliderBehaviour>();
     registry.add<Spliter>();
+    registry.add<SelectableIfCloserToCameraCenter>();
 }
 
 } // namespace refit
