@@ -5,6 +5,7 @@
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
+#include "motion/RegisterMotion.h"
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
@@ -41,6 +42,7 @@ void registerAll(TypeRegistry& registry) {
     registerSpecimen(registry);
     registerInfo(registry);
     registerPieceList(registry);
+    registerMotion(registry);
 }
 
 void registerAll() {
