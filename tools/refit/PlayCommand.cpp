@@ -6,13 +6,13 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
+#include "platform/scene/JsonText.h"
 #include "platform/scene/SceneFile.h"
 #include "refit/Project.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -26,19 +26,19 @@ struct PlayOptions {
 };
 
 int play(const PlayOptions& o, const GlobalOptions& global) {
+    if (o.writeExpect && o.expect.empty()) {
+        std::cerr << "refit play: --write-expect needs --expect FILE\n";
+        return 2;
+    }
     nlohmann::json script;
-    {
-        std::ifstream in(o.script);
-        if (!in) {
-            std::cerr << fmt::format("refit play: {}: cannot open the script\n", o.script);
-            return 2;
-        }
-        try {
-            script = nlohmann::json::parse(in);
-        } catch (const nlohmann::json::parse_error& e) {
-            std::cerr << fmt::format("refit play: {}: not valid JSON: {}\n", o.script, e.what());
-            return 2;
-        }
+    try {
+        script = parseJsonText(readRegularFile(o.script, o.script));
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit play: {}\n", e.what());
+        return 2;
+    } catch (const JsonTextError& e) {
+        std::cerr << fmt::format("refit play: {}: {}\n", o.script, e.what());
+        return 2;
     }
     Log::instance().setEcho(false);
     std::ostringstream captured;
@@ -76,19 +76,23 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             actual.push_back(line);
     }
     if (o.writeExpect) {
-        std::ofstream(o.expect) << captured.str();
+        try {
+            writeFileAtomically(o.expect, captured.str());
+        } catch (const AssetError& e) {
+            std::cerr << fmt::format("refit play: --expect: {}\n", e.what());
+            return 1;
+        }
         std::cout << fmt::format("refit play: wrote {}\n", o.expect);
         return 0;
     }
     std::vector<std::string> expected;
-    {
-        std::ifstream in(o.expect);
-        if (!in) {
-            std::cerr << fmt::format("refit play: {}: cannot open the expected output\n", o.expect);
-            return 2;
-        }
+    try {
+        std::istringstream in(readRegularFile(o.expect, o.expect));
         for (std::string line; std::getline(in, line);)
             expected.push_back(line);
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit play: {} (the expected output)\n", e.what());
+        return 2;
     }
     std::string difference = compareLines(actual, expected);
     if (!difference.empty()) {

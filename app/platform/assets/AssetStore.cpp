@@ -4,9 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,13 +80,7 @@ bool AssetStore::exists(std::string_view assetPath) const {
 
 std::string AssetStore::readText(std::string_view assetPath) const {
     fs::path file = resolve(assetPath);
-    std::ifstream in(file, std::ios::binary);
-    if (!in || fs::is_directory(file))
-        throw AssetError(
-            fmt::format("AssetStore::readText(): {}: cannot open the file", assetPath));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return readRegularFile(file, fmt::format("AssetStore::readText(): {}", assetPath));
 }
 
 void AssetStore::writeTextAtomically(std::string_view assetPath, std::string_view text) const {
@@ -127,9 +124,86 @@ void AssetStore::forget(std::string_view assetPath) {
         cache_.erase(it);
 }
 
+std::string readRegularFile(const fs::path& file, std::string_view label) {
+    // Non-blocking, so that opening a pipe returns at once and is refused below.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw AssetError(fmt::format("{}: cannot open the file", label));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw AssetError(fmt::format("{}: cannot open the file: not a regular file", label));
+    }
+    if (st.st_size > MaxReadBytes) {
+        ::close(fd);
+        throw AssetError(
+            fmt::format("{}: the file is larger than {} MB", label, MaxReadBytes / (1024 * 1024)));
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done != text.size())
+        throw AssetError(fmt::format("{}: the file could not be read whole", label));
+    return text;
+}
+
+namespace {
+// Temporary files are named ".<file>.<pid>.<random>"; one whose writer is gone was left by a
+// killed run and is removed on the next write beside it.
+void removeStaleTemporaries(const fs::path& dir, const std::string& filename) {
+    std::string prefix = "." + filename + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name.size() <= prefix.size() + 7 || name.substr(0, prefix.size()) != prefix)
+            continue;
+        std::string_view rest = name.substr(prefix.size());
+        std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6)
+            continue;
+        std::string_view digits = rest.substr(0, dot);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        pid_t pid = 0;
+        for (char c : digits)
+            pid = pid * 10 + (c - '0');
+        // Only a writer that is gone: a live one (ours or another user's) keeps its file.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// A rename is durable only once the folder that holds it is written out.
+bool syncFolder(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
 void writeFileAtomically(const fs::path& file, std::string_view text) {
     fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::string pattern = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    if (!fs::is_directory(dir))
+        throw AssetError(fmt::format("writeFileAtomically(): {}: the folder {} does not exist",
+                                     file.string(), dir.string()));
+    removeStaleTemporaries(dir, file.filename().string());
+    std::string pattern =
+        (dir / fmt::format(".{}.{}.XXXXXX", file.filename().string(), ::getpid())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -139,6 +213,8 @@ void writeFileAtomically(const fs::path& file, std::string_view text) {
     std::size_t written = 0;
     while (written < text.size()) {
         ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         written += static_cast<std::size_t>(n);
@@ -155,6 +231,10 @@ void writeFileAtomically(const fs::path& file, std::string_view text) {
                                      "unchanged",
                                      file.string()));
     }
+    if (!syncFolder(dir))
+        throw AssetError(fmt::format("writeFileAtomically(): {}: written, but its folder could "
+                                     "not be synced to the disk",
+                                     file.string()));
 }
 
 } // namespace refit

@@ -63,7 +63,16 @@ private:
     std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
 };
 
-// Writes text to a file atomically (temporary file in the same folder, then rename).
+// Writes text to a file atomically: a temporary file in the same folder, synced, renamed over the
+// file, then the folder synced. Temporaries that a killed writer left beside the file are removed
+// first. Throws AssetError when the folder is missing or the write fails (the file is unchanged).
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
+
+// Files larger than this are refused when read whole.
+inline constexpr long MaxReadBytes = 256L * 1024 * 1024;
+
+// The whole text of a regular file. Folders, pipes and devices are refused without blocking.
+// Throws AssetError: "<label>: cannot open the file[: not a regular file]".
+std::string readRegularFile(const std::filesystem::path& file, std::string_view label);
 
 } // namespace refit

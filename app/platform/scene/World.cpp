@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -78,7 +79,8 @@ void World::runSystem(WorldSystem& system, void (WorldSystem::*phase)(), const c
 void World::step(float realDelta) {
     if (paused_)
         return;
-    if (realDelta < 0)
+    // A frame time that is not a number would carry through every clock and curve.
+    if (!(realDelta > 0) || !std::isfinite(realDelta))
         realDelta = 0;
     ++time_.frameCount;
     Log::instance().setFrame(time_.frameCount);
@@ -102,6 +104,12 @@ void World::step(float realDelta) {
     processDestroyed();
     for (std::size_t i = 0; i < systemOrder_.size(); ++i)
         runSystem(*systemOrder_[i], &WorldSystem::endOfFrame, "endOfFrame");
+}
+
+void World::setTimeScale(double scale) {
+    if (std::isnan(scale))
+        return;
+    time_.timeScale = static_cast<float>(std::clamp(scale, 0.0, MaxTimeScale));
 }
 
 void World::advance(double seconds, float dt) {

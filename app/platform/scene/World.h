@@ -82,7 +82,9 @@ public:
     // ---- Time and the frame loop
     Time& time() { return time_; }
     const Time& time() const { return time_; }
-    void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    static constexpr double MaxTimeScale = 100;
+    // Clamped to 0..MaxTimeScale; a scale that is not a number leaves the scale as it was.
+    void setTimeScale(double scale);
     // One frame of realDelta seconds.
     void step(float realDelta);
     // Frames of dt until at least seconds have passed in real time.
