@@ -10,8 +10,8 @@
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/World.h"
 #include "platform/video/VideoPlayer.h"
-#include "specimen/CaillouSettings.h"
-#include "specimen/SetVideoDataRecordAsset.h"
+#include "records/CaillouSettings.h"
+#include "records/SetVideoDataRecordAsset.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
