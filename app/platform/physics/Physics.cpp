@@ -92,15 +92,11 @@ void Physics::removeCollider(Collider& collider) {
 void Physics::dropBody(Entry& entry) {
     if (entry.body == 0)
         return;
-    // The pairs the body was in end with it; their exits go out at the next fixed step.
-    for (auto it = touching_.begin(); it != touching_.end();) {
-        if (it->first.a == entry.body || it->first.b == entry.body) {
-            pendingExits_.push_back(it->second);
-            it = touching_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // The pairs the body was in end with it, without exits: a handler that switches a hidden
+    // model's colliders off must not have its pieces shown again by their volumes.
+    std::erase_if(touching_, [&](const auto& kv) {
+        return kv.first.a == entry.body || kv.first.b == entry.body;
+    });
     backend_->removeBody(entry.body);
     byBody_.erase(entry.body);
     if (Collider* c = entry.collider.get())
@@ -325,7 +321,6 @@ void Physics::fixedStep() {
         entered.push_back(t);
     }
     std::vector<Touch> exited;
-    exited.swap(pendingExits_);
     for (auto& [key, t] : touching_)
         exited.push_back(t);
     touching_.swap(now);
@@ -464,7 +459,6 @@ void Physics::shutdown() {
     entries_.clear();
     byBody_.clear();
     touching_.clear();
-    pendingExits_.clear();
 }
 
 } // namespace refit

@@ -8,9 +8,10 @@
 // write their placement back; then the trigger notifications of the step go out. Each pair that
 // began touching (onVolumeEntered) or stopped touching (onVolumeExited) is reported to the
 // enabled components of both objects, pairs in a stable order (by the order in which their
-// colliders were enabled), the earlier-enabled collider's object first. A collider that is
-// disabled or destroyed while it touches others takes its pairs with it: their exits go out at
-// the next fixed step, to whichever side is still there.
+// colliders were enabled), the earlier-enabled collider's object first; exits before entries.
+// A collider that is disabled or destroyed takes its pairs with it without exits (as engines
+// commonly do): a handler that hides a model and switches its colliders off must not have the
+// model's pieces shown again by exits. Enabled again, it enters what it touches anew.
 //
 // A collider that cannot have a body (no mesh for a mesh collider, a size or radius that is not
 // positive and finite, a world scale of zero on an axis) is left out with one line in the log
@@ -109,7 +110,6 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<std::uint32_t, Entry*> byBody_;
     std::unordered_map<PairKey, Touch, PairHash> touching_;
-    std::vector<Touch> pendingExits_; // pairs of colliders that left between steps
     std::uint64_t nextRegistration_ = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> scratchPairs_;
 };
