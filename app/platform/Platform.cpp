@@ -1,11 +1,11 @@
 #include "platform/Platform.h"
 
 #include "platform/ar/Tracking.h"
-#include "platform/assets/SettingsAsset.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Component.h"

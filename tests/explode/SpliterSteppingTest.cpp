@@ -1,6 +1,6 @@
 #include "explode/DrawDottedLine.h"
 #include "explode/Spliter.h"
-#include "info/behaviours/ActivateBehaviour.h"
+#include "behaviours/ActivateBehaviour.h"
 #include "platform/lines/DottedLineDrawer.h"
 #include "platform/tween/TweenSystem.h"
 
