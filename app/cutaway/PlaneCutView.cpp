@@ -1,12 +1,15 @@
 #include "cutaway/PlaneCutView.h"
 
 #include "cutaway/Cuttable.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/SceneObject.h"
+
+#include <fmt/format.h>
 
 namespace refit {
 
@@ -21,13 +24,23 @@ void PlaneCutView::bind(TypeBuilder<PlaneCutView>& t) {
 
 void PlaneCutView::SetCuttingDistance(float _distance) {
     cuttingDistance = _distance;
+    SceneObject& carrier = targetObject();
     if (colliderShape == CutType::Box) {
-        if (auto* box = target->getComponent<BoxCollider>())
+        if (auto* box = carrier.getComponent<BoxCollider>())
             box->size = Vec3(1) * _distance;
     } else if (colliderShape == CutType::Sphere) {
-        if (auto* sphere = target->getComponent<SphereCollider>())
+        if (auto* sphere = carrier.getComponent<SphereCollider>())
             sphere->radius = _distance;
     }
+}
+
+SceneObject& PlaneCutView::targetObject() const {
+    SceneObject* carrier = target.get();
+    if (!carrier)
+        throwNullReference(fmt::format("PlaneCutView on \"{}\": the target that carries the "
+                                       "cutting volume",
+                                       sceneObject().name()));
+    return *carrier;
 }
 
 void PlaneCutView::Populate() {
@@ -38,7 +51,7 @@ void PlaneCutView::Populate() {
 void PlaneCutView::onFirstFrame() {
     Populate();
 
-    SceneObject& carrier = *target;
+    SceneObject& carrier = targetObject();
     Rigidbody* body = carrier.getComponent<Rigidbody>();
     if (!body)
         body = &carrier.addComponent<Rigidbody>();
@@ -69,8 +82,12 @@ void PlaneCutView::onEnabled() {
 }
 
 void PlaneCutView::onDisabled() {
-    canCut = false;
     canCutInspectorVariable = false;
+    // One on its way out leaves the switch alone: a scene load brings the new scene's view to
+    // life before the old one is destroyed, and the old one must not switch cutting off for it.
+    if (isDestroying() || sceneObject().isDestroying())
+        return;
+    canCut = false;
 }
 
 } // namespace refit

@@ -31,16 +31,20 @@ public:
     // Stores the distance (unchecked, negative values included) and resizes the target's volume
     // of the current shape: a box of (1, 1, 1) × distance, a sphere of radius distance. Without
     // such a volume (before the first frame, or after a change of shape) only the distance is
-    // stored.
+    // stored. Without a target it stops after storing, with a NullReference naming it.
     void SetCuttingDistance(float _distance);
 
     // Gives the model's pieces their Cuttable, then the target its kinematic body without
-    // gravity and a new trigger volume in place of its first one.
+    // gravity and a new trigger volume in place of its first one. Without a target the pieces
+    // get their Cuttable and it stops there, with a NullReference naming the target.
     void onFirstFrame() override;
     void onEnabled() override;
+    // Clears canCut, unless this view or its object is being destroyed (a scene being replaced
+    // must not switch cutting off for the scene that replaces it).
     void onDisabled() override;
 
 private:
+    SceneObject& targetObject() const;
     void Populate();
     bool canCutValue() const { return canCut; }
     void setCanCutValue(bool value) { canCut = value; }
