@@ -1,5 +1,6 @@
 #include "platform/render/gl/GlRenderer.h"
 
+#include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/detail/ImageCodec.h"
 #include "platform/render/gl/GlDevice.h"
@@ -41,7 +42,7 @@ void GlRenderer::setScreenSize(int width, int height) {
 }
 
 void GlRenderer::renderFrame() {
-    GlDevice::instance().renderWorld(world_);
+    FramePlanner::of(world_).renderFrame(GlDevice::instance());
 }
 
 void GlRenderer::render() {
