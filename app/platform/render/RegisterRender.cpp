@@ -20,7 +20,8 @@ namespace {
 using nlohmann::json;
 
 std::shared_ptr<Asset> loadShader(AssetStore& store, const std::string& path) {
-    return std::make_shared<Shader>(Shader::parse(store.readText(path), path));
+    return std::make_shared<Shader>(Shader::parse(
+        store.readText(path), path, [&](const std::string& file) { return store.readText(file); }));
 }
 
 std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path) {

@@ -6,6 +6,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderImage.h"
 #include "platform/render/Shader.h"
+#include "platform/render/ShaderSource.h"
 #include "platform/render/gl/detail/GlResources.h"
 
 #include <fmt/format.h>
@@ -25,39 +26,6 @@ using detail::GlProgram;
 using detail::UniformSource;
 
 namespace {
-
-const char* const CopyFragment = R"(uniform sampler2D _MainTex;
-in vec2 v_uv;
-void main() { refit_Target = texture(_MainTex, v_uv); }
-)";
-
-const char* const ImageVertex = R"(out vec2 v_uv;
-void main() {
-    v_uv = refit_UV;
-    gl_Position = vec4(refit_Position.xy, 0.0, 1.0);
-}
-)";
-
-const char* const LineVertex = R"(void main() {
-    gl_Position = refit_Projection * refit_View * vec4(refit_Position, 1.0);
-}
-)";
-
-const char* const LineFragment = R"(uniform vec4 _Color;
-void main() { refit_Target = _Color; }
-)";
-
-const char* const UiFragment = R"(uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform float _Coverage;
-in vec2 v_uv;
-void main() {
-    vec4 t = texture(_MainTex, v_uv);
-    if (_Coverage > 0.5)
-        t = vec4(1.0, 1.0, 1.0, t.r);
-    refit_Target = t * _Color;
-}
-)";
 
 void applyPassState(const ShaderPass& pass, bool image) {
     if (image) {
@@ -115,9 +83,9 @@ GlDevice& GlDevice::instance(const GlContext::Options& options) {
 GlDevice::GlDevice() {
     detail::markGlAlive();
     std::string error;
-    copyProgram_ = detail::buildProgram(ImageVertex, CopyFragment, error);
-    lineProgram_ = detail::buildProgram(LineVertex, LineFragment, error);
-    uiProgram_ = detail::buildProgram(ImageVertex, UiFragment, error);
+    copyProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::CopyFragment, error);
+    lineProgram_ = detail::buildProgram(builtin::LineVertex, builtin::LineFragment, error);
+    uiProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::UiFragment, error);
     if (copyProgram_->failed || lineProgram_->failed || uiProgram_->failed)
         throw std::runtime_error("GlDevice: the built-in programs do not compile: " + error);
     const float quad[] = {-1, -1, 0, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, 0,
