@@ -2,12 +2,12 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshPrimitive.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
-#include "platform/render/detail/ImageCodec.h"
 #include "platform/scene/Reflection.h"
 
 #include <fmt/format.h>
@@ -25,7 +25,7 @@ std::shared_ptr<Asset> loadShader(AssetStore& store, const std::string& path) {
 }
 
 std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path) {
-    return detail::decodeImage(store.readText(path), path);
+    return decodeTexture(store.readText(path), path);
 }
 
 std::shared_ptr<Asset> loadMaterial(AssetStore& store, const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
-#include "platform/render/detail/ImageCodec.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/gl/GlDevice.h"
 
 #include <chrono>
@@ -63,7 +63,7 @@ Texture GlRenderer::readPixels() {
 
 void GlRenderer::savePng(const std::string& file) {
     Texture t = readPixels();
-    detail::writePng(file, t.width(), t.height(), t.pixels().data());
+    writePng(file, t.width(), t.height(), t.pixels().data());
 }
 
 bool GlRenderer::present() {
