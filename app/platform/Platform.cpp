@@ -1,7 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/ar/Tracking.h"
-#include "platform/assets/SettingsAsset.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"

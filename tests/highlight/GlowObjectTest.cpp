@@ -120,6 +120,23 @@ TYPED_TEST(GlowFadeTest, SlowFadesEndAtTheTargetExactly) {
     }
 }
 
+// A long frame must not carry the fade past its target: the step's factor stops at 1.
+TYPED_TEST(GlowFadeTest, LongFramesLandOnTheTargetWithoutOvershootAndEnd) {
+    for (float dt : {0.15f, 0.25f, 0.3f}) {
+        SCOPED_TRACE(dt);
+        auto& glow = this->makeGlowing({0.8f, 0.4f, 0.2f, 0.6f});
+        this->step();
+        glow.StartGlow();
+        this->step(dt);
+        EXPECT_EQ(glow.CurrentColor(), (Rgba{0.8f, 0.4f, 0.2f, 0.6f}));
+        EXPECT_FALSE(glow.enabled());
+        glow.StopGlow();
+        this->step(dt);
+        EXPECT_EQ(glow.CurrentColor(), OpaqueBlack);
+        EXPECT_FALSE(glow.enabled());
+    }
+}
+
 TYPED_TEST(GlowFadeTest, OperationsAndColourAreReflected) {
     auto& glow = this->makeGlowing(Red);
     const TypeInfo& type = TypeRegistry::instance().get<TypeParam>();

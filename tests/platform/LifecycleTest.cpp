@@ -50,6 +50,20 @@ TEST_F(LifecycleTest, InactiveObjectIsCreatedWhenFirstActivated) {
     EXPECT_EQ(journal()[2], "C.onFirstFrame");
 }
 
+TEST_F(LifecycleTest, AnObjectDestroyedBeforeItWasEverActiveGetsNoHooks) {
+    load(R"({"objects": [{"name": "C", "active": false,
+                          "components": [{"type": "Recorder"}]},
+                         {"name": "P", "active": false, "children": [
+                             {"name": "K", "components": [{"type": "Recorder"}]}]}]})");
+    step();
+    ASSERT_TRUE(journal().empty());
+    world->findObject("C")->destroy();
+    world->findObject("P")->destroy();
+    step();
+    EXPECT_TRUE(journal().empty()) << "no onDisabled or onDestroyed without onCreate";
+    EXPECT_EQ(world->findObject("C"), nullptr);
+}
+
 TEST_F(LifecycleTest, RuntimeAddGetsCreateAndEnableAtOnceAndFirstFrameBeforeNextFrame) {
     SceneObject& o = createObject("R");
     o.addComponent<Recorder>();

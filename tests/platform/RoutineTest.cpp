@@ -51,6 +51,32 @@ TEST_F(RoutineTest, ScaledWaitStallsAtTimeScaleZeroAndRealWaitDoesNot) {
     EXPECT_EQ(real.back(), "waited");
 }
 
+TEST_F(RoutineTest, RealWaitsIgnoreTheTimeScaleAndScaledWaitsFollowIt) {
+    struct Case {
+        float timeScale;
+        double realSeconds; // real time stepped after the first frame
+        bool scaledDone, realDone;
+    };
+    // 0.5 s waits; the frame that starts them is 0.1 s long and counts for neither.
+    const Case cases[] = {{2.0f, 0.3, true, false},
+                          {2.0f, 0.6, true, true},
+                          {0.5f, 0.6, false, true},
+                          {0.5f, 1.1, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.timeScale << ", " << c.realSeconds);
+        world->setTimeScale(c.timeScale);
+        std::vector<std::string> scaled, real;
+        rec->startRoutine(steps(&scaled, 0.5, false));
+        rec->startRoutine(steps(&real, 0.5, true));
+        step(0.1f);
+        advance(c.realSeconds, 0.05f);
+        EXPECT_EQ(scaled.back() == "waited", c.scaledDone);
+        EXPECT_EQ(real.back() == "waited", c.realDone);
+        rec->stopAllRoutines();
+    }
+    world->setTimeScale(1);
+}
+
 Routine inner(std::vector<std::string>* out) {
     out->push_back("inner start");
     co_await waitSeconds(0.2);

@@ -44,6 +44,14 @@ TEST_F(SignalTest, AuthoredListenersRunFirstAndSurviveRemovingCodeListeners) {
     EXPECT_EQ(sink->received, 3);
 }
 
+TEST_F(SignalTest, AnAuthoredFixedArgumentWinsOverTheSignalsValue) {
+    auto& source = createObject("Source").addComponent<Recorder>();
+    auto& sink = createObject("Sink").addComponent<Recorder>();
+    source.firedInt.addAuthored({Ref<EngineObject>(&sink), "Take", Value(7)});
+    source.firedInt.invoke(3);
+    EXPECT_EQ(sink.received, 7);
+}
+
 TEST_F(SignalTest, ListenerOfADestroyedTargetIsSkipped) {
     auto& source = createObject("Source").addComponent<Recorder>();
     auto& owner = createObject("Owner").addComponent<Recorder>();

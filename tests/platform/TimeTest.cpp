@@ -1,6 +1,9 @@
 #include "Recorder.h"
 #include "support/TestWorld.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace refit;
 using namespace refit::test;
 
@@ -77,6 +80,29 @@ TEST_F(TimeTest, AFailingModuleIsLoggedAndTheFrameGoesOn) {
     ASSERT_EQ(logTexts(LogLevel::Error).size(), 2u);
     EXPECT_EQ(logTexts(LogLevel::Error)[0],
               "Exception in FailingSystem.render: the shader did not compile");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TimeTest, FrameTimesAndScalesThatAreNotUsableAdvanceNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float dt : {nan, inf, -inf, -1.0f, 0.0f}) {
+        SCOPED_TRACE(dt);
+        double before = world->time().time;
+        step(dt);
+        EXPECT_EQ(world->time().deltaTime, 0.0f);
+        EXPECT_EQ(world->time().unscaledDeltaTime, 0.0f);
+        EXPECT_EQ(world->time().time, before);
+    }
+    world->setTimeScale(1e308);
+    EXPECT_EQ(world->time().timeScale, refit::World::MaxTimeScale);
+    world->setTimeScale(std::nan(""));
+    EXPECT_EQ(world->time().timeScale, refit::World::MaxTimeScale);
+    world->setTimeScale(-3);
+    EXPECT_EQ(world->time().timeScale, 0.0f);
 }
 
 } // namespace

@@ -80,6 +80,8 @@ TEST_F(RenderAssetsTest, BrokenFilesNameTheFileAndThePlace) {
          "materials/bad.mat.json: /textures/_MainTex:"},
         {R"({"shader": "Refit/Lit", "colors": {"_Color": [1, 2]}})",
          "materials/bad.mat.json: /colors/_Color:"},
+        {R"({"shader": "Refit/Lit", "color": {}})",
+         "materials/bad.mat.json: /color: unknown material key \"color\""},
     };
     for (const auto& c : cases) {
         write("materials/bad.mat.json", c.text);

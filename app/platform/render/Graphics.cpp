@@ -12,22 +12,12 @@ namespace refit {
 namespace {
 // Released temporaries older than this many frames are freed.
 constexpr std::int64_t PoolFrames = 8;
-
-int settingInt(const nlohmann::json& settings, const char* group, const char* key, int fallback) {
-    if (!settings.is_object() || !settings.contains(group) || !settings[group].is_object())
-        return fallback;
-    const auto& g = settings[group];
-    if (!g.contains(key) || !g[key].is_number_integer())
-        return fallback;
-    return g[key].get<int>();
-}
 } // namespace
 
 Graphics::Graphics(World& world) : world_(world) {
-    const auto& settings = world.project().settings;
-    setScreenSize(settingInt(settings, "screen", "width", 1280),
-                  settingInt(settings, "screen", "height", 720));
-    setAntiAliasing(settingInt(settings, "quality", "antiAliasing", 1));
+    const ProjectSettings& settings = world.project().settings;
+    setScreenSize(settings.screenWidth, settings.screenHeight);
+    setAntiAliasing(settings.antiAliasing);
 }
 
 void Graphics::setScreenSize(int width, int height) {
