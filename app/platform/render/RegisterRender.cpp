@@ -2,12 +2,12 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/Light.h"
 #include "platform/render/MaterialFile.h"
 #include "platform/render/MeshPrimitive.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
-#include "platform/render/detail/ImageCodec.h"
 #include "platform/scene/Reflection.h"
 
 namespace refit {
@@ -15,11 +15,12 @@ namespace refit {
 namespace {
 
 std::shared_ptr<Asset> loadShader(AssetStore& store, const std::string& path) {
-    return std::make_shared<Shader>(Shader::parse(store.readText(path), path));
+    return std::make_shared<Shader>(Shader::parse(
+        store.readText(path), path, [&](const std::string& file) { return store.readText(file); }));
 }
 
 std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path) {
-    return detail::decodeImage(store.readText(path), path);
+    return decodeTexture(store.readText(path), path);
 }
 
 } // namespace

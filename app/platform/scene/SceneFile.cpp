@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace refit {
@@ -249,9 +251,36 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         }
     }
     if (j.contains("settings")) {
-        if (!j["settings"].is_object())
+        const json& settings = j["settings"];
+        if (!settings.is_object())
             bad("/settings", "expected an object");
-        p.settings = j["settings"];
+        // group -> key -> field; a group or key not listed here is refused.
+        struct Setting {
+            const char* group;
+            const char* key;
+            int ProjectSettings::*field;
+        };
+        const Setting known[] = {{"screen", "width", &ProjectSettings::screenWidth},
+                                 {"screen", "height", &ProjectSettings::screenHeight},
+                                 {"quality", "antiAliasing", &ProjectSettings::antiAliasing}};
+        for (auto& [group, keys] : settings.items()) {
+            std::string where = "/settings/" + group;
+            if (std::none_of(std::begin(known), std::end(known),
+                             [&](const Setting& s) { return group == s.group; }))
+                bad(where, fmt::format("unknown settings group \"{}\"", group));
+            if (!keys.is_object())
+                bad(where, "expected an object");
+            for (auto& [key, v] : keys.items()) {
+                auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
+                    return group == s.group && key == s.key;
+                });
+                if (it == std::end(known))
+                    bad(where + "/" + key, fmt::format("unknown {} setting \"{}\"", group, key));
+                if (!v.is_number_integer())
+                    bad(where + "/" + key, "expected a whole number");
+                p.settings.*(it->field) = v.get<int>();
+            }
+        }
     }
     for (auto& [key, v] : j.items())
         if (key != "name" && key != "scenes" && key != "layers" && key != "settings")

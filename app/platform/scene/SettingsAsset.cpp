@@ -5,6 +5,7 @@
 #include "platform/scene/JsonChecks.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace refit {
 

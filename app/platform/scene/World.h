@@ -10,9 +10,8 @@
 #include "platform/core/Time.h"
 #include "platform/routine/RoutineScheduler.h"
 #include "platform/scene/Event.h"
+#include "platform/scene/Project.h"
 #include "platform/scene/Scene.h"
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -61,14 +60,6 @@ private:
     std::string path;
     LoadMode mode = LoadMode::Single;
     std::unique_ptr<Scene> staged;
-};
-
-// The project: the scene list in build order, layer names and settings.
-struct Project {
-    std::string name;
-    std::vector<std::string> scenes; // asset paths, in build order
-    std::map<int, std::string> layers;
-    nlohmann::json settings = nlohmann::json::object();
 };
 
 class World {

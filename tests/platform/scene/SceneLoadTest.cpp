@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include "platform/Recorder.h"
 #include "support/TestWorld.h"
 
 #include "platform/Platform.h"
@@ -104,6 +104,37 @@ TEST_F(SceneLoadTest, AProjectListingAMissingSceneIsRefusedWhenItLoads) {
     } catch (const SceneLoadError& e) {
         EXPECT_STREQ(e.what(), "SceneFile::loadProject(): project.json: /scenes/1: no scene file "
                                "\"scenes/missing.json\"");
+    }
+}
+
+TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
+    write("project.json", R"({"scenes": ["scenes/a.json"], "settings": {"screen": {"width": 1081},
+        "quality": {"antiAliasing": 4}}})");
+    Project p = SceneFile::loadProject(world->assets());
+    EXPECT_EQ(p.settings.screenWidth, 1081);
+    EXPECT_EQ(p.settings.screenHeight, ProjectSettings{}.screenHeight) << "left at its default";
+    EXPECT_EQ(p.settings.antiAliasing, 4);
+
+    struct Case {
+        const char* settings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"screen": {"width": "wide"}})", "/settings/screen/width: expected a whole number"},
+        {R"({"screen": {"depth": 2}})", "/settings/screen/depth: unknown screen setting \"depth\""},
+        {R"({"sceen": {}})", "/settings/sceen: unknown settings group \"sceen\""},
+        {R"({"quality": 4})", "/settings/quality: expected an object"},
+    };
+    for (const auto& c : cases) {
+        write("project.json",
+              std::string(R"({"scenes": ["scenes/a.json"], "settings": )") + c.settings + "}");
+        try {
+            SceneFile::loadProject(world->assets());
+            ADD_FAILURE() << "no error for " << c.settings;
+        } catch (const SceneLoadError& e) {
+            EXPECT_EQ(e.what(),
+                      std::string("SceneFile::loadProject(): project.json: ") + c.message);
+        }
     }
 }
 
