@@ -13,7 +13,11 @@
 namespace refit {
 
 void Camera::bind(TypeBuilder<Camera>& t) {
-    t.field("fieldOfView", &Camera::fieldOfView)
+    t.enumeration<CameraClearFlags>({{"Skybox", CameraClearFlags::Skybox},
+                                     {"SolidColor", CameraClearFlags::SolidColor},
+                                     {"Depth", CameraClearFlags::Depth},
+                                     {"Nothing", CameraClearFlags::Nothing}})
+        .field("fieldOfView", &Camera::fieldOfView)
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("clearFlags", &Camera::clearFlags)
