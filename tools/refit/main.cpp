@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     using namespace refit::host;
     return runCommandLine(argc, argv,
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,
-                           addVideoDataCommand, addCaptureMarkersCommand});
+                           addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand});
 }

@@ -111,6 +111,13 @@ std::shared_ptr<Asset> AssetStore::load(std::string_view assetPath, std::type_in
     return asset;
 }
 
+std::vector<std::string> AssetStore::loadedPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, asset] : cache_)
+        paths.push_back(path);
+    return paths;
+}
+
 void AssetStore::forget(std::string_view assetPath) {
     std::string key = fs::path(assetPath).lexically_normal().generic_string();
     if (auto it = cache_.find(key); it != cache_.end())

@@ -2,7 +2,7 @@
 // A clip's sound: decodes the audio track's packets, converts them to 16-bit stereo at 48 kHz
 // and writes them to the machine's default ALSA output without blocking the frame.
 
-#include "platform/video/detail/VideoDecoder.h"
+#include "platform/video/ffmpeg/VideoDecoder.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,7 +13,7 @@ struct AVFrame;
 struct SwrContext;
 struct AVPacket;
 
-namespace refit::detail {
+namespace refit::ffmpeg {
 
 class AudioOutput {
 public:
@@ -57,4 +57,4 @@ private:
     std::deque<std::int16_t> queue_;
 };
 
-} // namespace refit::detail
+} // namespace refit::ffmpeg

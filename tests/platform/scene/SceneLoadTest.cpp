@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include "platform/Recorder.h"
 #include "support/TestWorld.h"
 
 #include "platform/Platform.h"

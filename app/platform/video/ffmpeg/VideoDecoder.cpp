@@ -1,4 +1,4 @@
-#include "platform/video/detail/VideoDecoder.h"
+#include "platform/video/ffmpeg/VideoDecoder.h"
 
 #include "platform/render/Texture.h"
 
@@ -14,7 +14,7 @@ extern "C" {
 #include <mutex>
 #include <utility>
 
-namespace refit::detail {
+namespace refit::ffmpeg {
 
 std::string ffmpegErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -266,4 +266,4 @@ void VideoDecoder::convertTo(Texture& texture) {
     sws_scale(scaler_, current_->data, current_->linesize, 0, h, destination, destinationStride);
 }
 
-} // namespace refit::detail
+} // namespace refit::ffmpeg

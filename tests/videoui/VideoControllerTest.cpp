@@ -1,5 +1,7 @@
-#include "info/RegisterInfo.h"
 #include "platform/videoui/VideoController.h"
+
+#include "platform/video/RegisterVideo.h"
+#include "platform/videoui/RegisterVideoUi.h"
 
 #include "support/TestWorld.h"
 
@@ -11,7 +13,8 @@ namespace {
 class VideoControllerTest : public test::WorldTest {
 protected:
     VideoControllerTest() {
-        registerInfo(TypeRegistry::instance());
+        registerVideo(TypeRegistry::instance());
+        registerVideoUi(TypeRegistry::instance());
         auto& o = createObject("Video");
         player = &o.addComponent<VideoPlayer>();
         controller = &o.addComponent<VideoController>();

@@ -1,6 +1,6 @@
-#include "platform/video/detail/AudioOutput.h"
+#include "platform/video/ffmpeg/AudioOutput.h"
 
-#include "platform/video/detail/VideoDecoder.h"
+#include "platform/video/ffmpeg/VideoDecoder.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 namespace refit::test {
 namespace {
 
-using detail::AudioOutput;
-using detail::VideoDecoder;
+using ffmpeg::AudioOutput;
+using ffmpeg::VideoDecoder;
 
 // The sound that the player would send to the device follows the picture: after a seek it
 // starts at the time sought, not at the keyframe before it, and it grows as the picture

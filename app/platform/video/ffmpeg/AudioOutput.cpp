@@ -1,4 +1,4 @@
-#include "platform/video/detail/AudioOutput.h"
+#include "platform/video/ffmpeg/AudioOutput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,7 +15,7 @@ extern "C" {
 #include <cmath>
 #include <vector>
 
-namespace refit::detail {
+namespace refit::ffmpeg {
 
 namespace {
 constexpr int OutputRate = 48000;
@@ -207,4 +207,4 @@ void AudioOutput::pause() {
 #endif
 }
 
-} // namespace refit::detail
+} // namespace refit::ffmpeg

@@ -20,7 +20,7 @@ namespace refit {
 class Texture;
 }
 
-namespace refit::detail {
+namespace refit::ffmpeg {
 
 class VideoError : public std::runtime_error {
 public:
@@ -104,4 +104,4 @@ private:
     std::function<void(const AVPacket&)> audioListener_;
 };
 
-} // namespace refit::detail
+} // namespace refit::ffmpeg
