@@ -17,9 +17,6 @@ void registerExplode(TypeRegistry& registry) {
     registerLines(registry);
     registerGesture(registry);
     registerBehaviours(registry);
-    registry.enumeration<Spliter::CenterType>({{"Pivot", 0}, {"Bound", 1}, {"Parent", 2}});
-    registry.enumeration<Spliter::UnsplitType>(
-        {{"None", 0}, {"Unsplit", 1}, {"Hide", 2}, {"UnsplitAndHide", 3}});
     registry.add<DrawDottedLine>();
     registry.add<Line>();
     registry.add<SliderBehaviour>();

@@ -1,7 +1,7 @@
 #include "platform/physics/BoxCollider.h"
 
 #include "platform/render/Mesh.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshFilter.h"
 #include "platform/scene/SceneObject.h"
 
 namespace refit {
