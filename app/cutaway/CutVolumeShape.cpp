@@ -3,7 +3,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Primitives.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshFilter.h"
 #include "platform/scene/SceneObject.h"
 
 #include <cmath>

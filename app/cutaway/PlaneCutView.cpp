@@ -14,7 +14,8 @@
 namespace refit {
 
 void PlaneCutView::bind(TypeBuilder<PlaneCutView>& t) {
-    t.field("canCut", &PlaneCutView::canCutValue, &PlaneCutView::setCanCutValue)
+    t.enumeration<CutType>({{"Box", CutType::Box}, {"Sphere", CutType::Sphere}})
+        .field("canCut", &PlaneCutView::canCutValue, &PlaneCutView::setCanCutValue)
         .field("cuttingDistance", &PlaneCutView::cuttingDistance)
         .field("target", &PlaneCutView::target)
         .field("colliderShape", &PlaneCutView::colliderShape)

@@ -8,7 +8,6 @@
 namespace refit {
 
 void registerCutaway(TypeRegistry& registry) {
-    registry.enumeration<PlaneCutView::CutType>({{"Box", 0}, {"Sphere", 1}});
     registry.add<PlaneCutView>();
     registry.add<Cuttable>();
     registry.add<CutVolumeShape>();

@@ -10,7 +10,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Primitives.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Reflection.h"
 #include "support/TestWorld.h"
 
