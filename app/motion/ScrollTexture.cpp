@@ -1,6 +1,7 @@
 #include "motion/ScrollTexture.h"
 
 #include "platform/core/Errors.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
 

@@ -3,7 +3,7 @@
 // and fits a box collider on its own object to the world bounds of the piece's renderer, so that
 // touches and rays can hit the piece.
 
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/ui/Text.h"

@@ -1,7 +1,7 @@
 #include "motion/ScrollTexture.h"
 
 #include "motion/MotionTest.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace refit::test {
 namespace {

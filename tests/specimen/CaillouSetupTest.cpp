@@ -2,7 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/physics/Collider.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "specimen/RegisterSpecimen.h"
 #include "support/TestWorld.h"
 
