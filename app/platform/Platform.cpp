@@ -11,7 +11,12 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/Image.h"
 
 namespace refit {
