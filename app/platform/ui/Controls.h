@@ -24,7 +24,7 @@ class Button : public Selectable {
     REFIT_TYPE(Button, Selectable)
 
 public:
-    Signal<> onClick;
+    Signal<Button> onClick;
     // What a press and release on the button does: fires onClick when interactable.
     void Click();
 };
@@ -50,7 +50,7 @@ public:
     float normalizedValue() const;
     void setNormalizedValue(float t);
 
-    Signal<float> onValueChanged;
+    Signal<Slider, float> onValueChanged;
 
 private:
     float constrain(float v) const;
@@ -68,7 +68,7 @@ public:
     // Fires onValueChanged when the state changes.
     void setIsOn(bool on);
     void Toggled() { setIsOn(!isOn_); }
-    Signal<bool> onValueChanged;
+    Signal<Toggle, bool> onValueChanged;
 
 private:
     bool isOn_ = true;
