@@ -33,15 +33,6 @@ void registerPlatform(TypeRegistry& registry) {
     registry.add<Toggle>();
     registry.add<Text>();
     registry.add<RawImage>();
-    registry.enumeration<TextAlignment>({{"UpperLeft", 0},
-                                         {"UpperCenter", 1},
-                                         {"UpperRight", 2},
-                                         {"MiddleLeft", 3},
-                                         {"MiddleCenter", 4},
-                                         {"MiddleRight", 5},
-                                         {"LowerLeft", 6},
-                                         {"LowerCenter", 7},
-                                         {"LowerRight", 8}});
     registry.add<TrackedTarget>();
     registry.add<TargetEventHandler>();
 }

@@ -7,8 +7,10 @@
 #include "platform/scene/SettingsAsset.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Reflection.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <ostream>
@@ -25,18 +27,12 @@ std::map<std::string, ScriptRunner::StepHandler>& stepRegistry() {
 }
 
 TrackingStatus statusFromName(const std::string& name) {
-    static const std::pair<const char*, TrackingStatus> names[] = {
-        {"no-pose", TrackingStatus::NoPose},
-        {"limited", TrackingStatus::Limited},
-        {"detected", TrackingStatus::Detected},
-        {"tracked", TrackingStatus::Tracked},
-        {"extended-tracked", TrackingStatus::ExtendedTracked}};
-    for (auto& [n, s] : names)
-        if (name == n)
-            return s;
-    throw ScriptError(fmt::format("unknown tracking status \"{}\" (no-pose, limited, detected, "
-                                  "tracked, extended-tracked)",
-                                  name));
+    // The names are the tracking component's (TrackedTarget::bind).
+    const TypeRegistry& registry = TypeRegistry::instance();
+    if (auto status = registry.enumValue<TrackingStatus>(name))
+        return *status;
+    throw ScriptError(fmt::format("unknown tracking status \"{}\" ({})", name,
+                                  fmt::join(registry.enumNames<TrackingStatus>(), ", ")));
 }
 
 // A time of the script: a number from 0 to max.
