@@ -71,13 +71,13 @@ json materialProperty(const Material& m, const std::string& property, const std:
         return valueToJson(Value(it->second));
     if (auto it = m.vectors().find(property); it != m.vectors().end())
         return floats({it->second.x, it->second.y, it->second.z, it->second.w});
-    if (auto it = m.textures().find(property); it != m.textures().end())
+    if (auto it = m.textures().find(property); it != m.textures().end()) {
         if (!it->second)
             return nullptr;
-        else if (!it->second->assetPath().empty())
+        if (!it->second->assetPath().empty())
             return it->second->assetPath();
-        else
-            return json::array({it->second->width(), it->second->height()});
+        return json::array({it->second->width(), it->second->height()});
+    }
     throw ScriptError(
         fmt::format("dump \"{}\": the material has no property \"{}\"", key, property));
 }
@@ -161,7 +161,7 @@ bool query(World& world, const std::string& key, json& answer) {
         auto* target = o ? o->getComponent<TrackedTarget>() : nullptr;
         if (!target)
             throw ScriptError(fmt::format("dump \"{}\": no tracked target there", key));
-        answer = trackingStatusName(target->status());
+        answer = TypeRegistry::instance().enumName(target->status());
         return true;
     }
     if (key == "device:focusMode") {
