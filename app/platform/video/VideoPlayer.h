@@ -21,7 +21,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Signal.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/RawImage.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Connection.h"
 #include "platform/scene/Ref.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/RawImage.h"
 #include "platform/video/VideoPlayer.h"
 
 #include <string>
