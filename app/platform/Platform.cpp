@@ -1,8 +1,11 @@
 #include "platform/Platform.h"
 
 #include "platform/ar/Tracking.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/scene/SettingsAsset.h"
-#include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -29,6 +32,8 @@ void registerPlatform(TypeRegistry& registry) {
     registry.add<Collider>();
     registry.add<BoxCollider>();
     registry.add<SphereCollider>();
+    registry.add<MeshCollider>();
+    registry.add<Rigidbody>();
     registry.add<Canvas>();
     registry.add<Graphic>();
     registry.add<Image>();
