@@ -19,7 +19,7 @@ class SelectableIfCloserToCameraCenter : public Component {
 
 public:
     // A signal whose listeners receive one scene object.
-    using MySceneObjectEvent = Signal<Ref<SceneObject>>;
+    using MySceneObjectEvent = Signal<SelectableIfCloserToCameraCenter, Ref<SceneObject>>;
 
     // When true, every frame that has a choice enables the chosen entry's selectable and
     // disables all the others.
