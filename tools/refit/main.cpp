@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
     specimenCmd->add_option("--pieces", specimen.pieces, "How many pieces");
     specimenCmd->add_option("--seed", specimen.seed, "The seed; the same seed gives the same file");
     specimenCmd->add_option("--out", specimenOut, "The .gltf or .glb file to write");
+    specimenCmd->add_option("--resolution", specimen.resolution,
+                            "Grid voxels along the longest axis");
+    specimenCmd->add_option("--tolerance", specimen.tolerance,
+                            "How far simplification may move a surface");
 
     auto* videoDataCmd = app.add_subcommand(
         "video-data", "Fill the records' piece codes, clip numbers and start times from the "
