@@ -1,10 +1,11 @@
 #include "platform/Platform.h"
 
 #include "platform/ar/Tracking.h"
-#include "platform/assets/SettingsAsset.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
@@ -32,15 +33,6 @@ void registerPlatform(TypeRegistry& registry) {
     registry.add<Toggle>();
     registry.add<Text>();
     registry.add<RawImage>();
-    registry.enumeration<TextAlignment>({{"UpperLeft", 0},
-                                         {"UpperCenter", 1},
-                                         {"UpperRight", 2},
-                                         {"MiddleLeft", 3},
-                                         {"MiddleCenter", 4},
-                                         {"MiddleRight", 5},
-                                         {"LowerLeft", 6},
-                                         {"LowerCenter", 7},
-                                         {"LowerRight", 8}});
     registry.add<TrackedTarget>();
     registry.add<TargetEventHandler>();
 }

@@ -30,8 +30,8 @@ struct SpecimenOptions {
     std::filesystem::path output = "assets/models/specimen.gltf";
     // Grid voxels along the nodule's longest axis, and how far (in units of the specimen) the
     // simplifier may move a surface; tests make small specimens coarser.
-    int resolution = 200;
-    double tolerance = 0.0012;
+    int resolution = 180;
+    double tolerance = 0.003;
 };
 
 // What the generator knows of a piece, for the records' texts and the markers.

@@ -20,7 +20,6 @@ enum class TrackingStatus {
     Tracked = 3,
     ExtendedTracked = 4
 };
-const char* trackingStatusName(TrackingStatus status);
 
 class TargetEventHandler;
 
@@ -39,8 +38,6 @@ public:
     void unregisterHandler(TargetEventHandler& handler);
 
 private:
-    int statusValue() const { return static_cast<int>(status_); }
-    void setStatusValue(int status) { setStatus(static_cast<TrackingStatus>(status)); }
     TrackingStatus status_ = TrackingStatus::NoPose;
     std::vector<Ref<TargetEventHandler>> handlers_;
 };

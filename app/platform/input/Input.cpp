@@ -7,22 +7,6 @@
 
 namespace refit {
 
-const char* touchPhaseName(TouchPhase phase) {
-    switch (phase) {
-    case TouchPhase::Began:
-        return "Began";
-    case TouchPhase::Moved:
-        return "Moved";
-    case TouchPhase::Stationary:
-        return "Stationary";
-    case TouchPhase::Ended:
-        return "Ended";
-    case TouchPhase::Canceled:
-        return "Canceled";
-    }
-    return "?";
-}
-
 Input::Input(World& world) : world_(world) {}
 
 const Touch& Input::touch(int index) const {

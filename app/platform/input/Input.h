@@ -27,7 +27,6 @@
 namespace refit {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
-const char* touchPhaseName(TouchPhase phase);
 
 struct Touch {
     int fingerId = 0;

@@ -88,7 +88,16 @@ void Toggle::setIsOn(bool on) {
 }
 
 void Text::bind(TypeBuilder<Text>& t) {
-    t.field("text", &Text::text)
+    t.enumeration<TextAlignment>({{"UpperLeft", TextAlignment::UpperLeft},
+                                  {"UpperCenter", TextAlignment::UpperCenter},
+                                  {"UpperRight", TextAlignment::UpperRight},
+                                  {"MiddleLeft", TextAlignment::MiddleLeft},
+                                  {"MiddleCenter", TextAlignment::MiddleCenter},
+                                  {"MiddleRight", TextAlignment::MiddleRight},
+                                  {"LowerLeft", TextAlignment::LowerLeft},
+                                  {"LowerCenter", TextAlignment::LowerCenter},
+                                  {"LowerRight", TextAlignment::LowerRight}})
+        .field("text", &Text::text)
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
         .field("wrap", &Text::wrap)

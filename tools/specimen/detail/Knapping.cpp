@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <cstdio>
-#include <cstdlib>
-static int lastWhy = 0;
 
 namespace refit::specimen {
 
@@ -159,7 +156,7 @@ double Flake::field(const DVec3& p) const {
     double bulbWidth = 0.35 * 0.5 * width * (spread + (1 - spread) * std::sin(Pi * 0.07));
     double da = (a - 0.07 * length) / (0.16 * length), db = b / bulbWidth;
     depth += bulb * std::exp(-da * da - db * db);
-    if (inside > 0 && undulation > 0 && false) {
+    if (inside > 0 && undulation > 0) {
         double r = std::sqrt(a * a + b * b);
         depth += undulation * inside * std::sin(2 * Pi * r / wavelength);
     }
@@ -379,10 +376,8 @@ bool Knapping::accept(Flake& f) {
                     continue;
                 // Material at the box's edge would be cut flat by the box.
                 if (i == box.lo.x || j == box.lo.y || k == box.lo.z || i == box.hi.x ||
-                    j == box.hi.y || k == box.hi.z) {
-                    lastWhy = 1;
+                    j == box.hi.y || k == box.hi.z)
                     return false;
-                }
                 mark[local(i, j, k)] = 1;
                 seed = local(i, j, k);
                 ++count;
@@ -395,11 +390,8 @@ bool Knapping::accept(Flake& f) {
     double slack = 1 + attempt_ / 30;
     if (count < 40 || volume < 0.2 / slack * expected ||
         volume > (f.flat ? 15 : 6) * slack * slack * expected) {
-        lastWhy = count < 40 ? 2 : volume < 0.2 * expected ? 3 : 4;
-        if (std::getenv("REFIT_KNAP_DEBUG")) fprintf(stderr, "ratio %f phase %d L %f W %f t %f\n", volume / expected, (int)f.phase, f.length, f.width, f.thickness);
         return false;
     }
-    lastWhy = 5;
     // One piece, not several: label the set's connected parts; slivers left standing where the
     // fracture grazed an old ridge stay with the core, the rest must be one part.
     std::vector<std::vector<std::size_t>> parts;
@@ -609,8 +601,6 @@ void Knapping::strikeNext(int k) {
         attempt_ = attempt;
         bool proposed = propose(k, attempt, f);
         bool ok = proposed && accept(f);
-        if (std::getenv("REFIT_KNAP_DEBUG"))
-            fprintf(stderr, "k=%d attempt=%d proposed=%d ok=%d why=%d\n", k, attempt, proposed, ok, lastWhy);
         if (ok) {
             flakes_.push_back(f);
             return;

@@ -3,8 +3,6 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <iterator>
@@ -344,27 +342,13 @@ std::vector<PieceMesh> buildPieceMeshes(const Knapping& model, double tolerance)
             }
             local[i] = it->second;
         }
-        if (std::getenv("REFIT_KNAP_DEBUG")) {
-            std::map<std::pair<std::uint32_t, std::uint32_t>, int> e;
-            for (std::size_t t = 0; t + 2 < local.size(); t += 3)
-                for (int c = 0; c < 3; ++c) {
-                    std::uint32_t a = local[t + c], b = local[t + (c + 1) % 3];
-                    ++e[{std::min(a, b), std::max(a, b)}];
-                }
-            int one = 0, two = 0, more = 0;
-            for (auto& [k2, v] : e)
-                (v == 1 ? one : v == 2 ? two : more)++;
-            fprintf(stderr, "edges %d %d %d\n", one, two, more);
-        }
         float scale = meshopt_simplifyScale(positions.data(), toGlobal.size(), sizeof(float) * 3);
         float error = scale > 0 ? static_cast<float>(tolerance / scale) : 0.0f;
         std::vector<std::uint32_t> out(local.size());
         std::size_t count = meshopt_simplify(out.data(), local.data(), local.size(),
                                              positions.data(), toGlobal.size(), sizeof(float) * 3,
-                                             0, error, std::getenv("NOLOCK") ? 0 : meshopt_SimplifyLockBorder, nullptr);
+                                             0, error, meshopt_SimplifyLockBorder, nullptr);
         out.resize(count);
-        if (std::getenv("REFIT_KNAP_DEBUG"))
-            fprintf(stderr, "patch %d %d: %zu -> %zu (verts %zu)\n", key.first, key.second, local.size() / 3, count / 3, toGlobal.size());
         meshopt_optimizeVertexCache(out.data(), out.data(), out.size(), toGlobal.size());
         for (auto& i : out)
             i = toGlobal[i];
