@@ -83,7 +83,8 @@ int addAttribute(tinygltf::Model& m, const std::vector<float>& data, int type, s
     return addAccessor(m, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, count);
 }
 
-int addIndices(tinygltf::Model& m, const std::vector<std::uint32_t>& indices, std::size_t vertices) {
+int addIndices(tinygltf::Model& m, const std::vector<std::uint32_t>& indices,
+               std::size_t vertices) {
     if (vertices < 65536) {
         std::vector<std::uint16_t> shorts(indices.begin(), indices.end());
         int view = addView(m, shorts.data(), shorts.size() * sizeof(std::uint16_t),
@@ -107,8 +108,10 @@ int addPieceMesh(tinygltf::Model& m, const specimen::PieceMesh& piece, const DVe
         glm::vec3 p(piece.positions[v] - centre);
         for (int k = 0; k < 3; ++k) {
             positions.push_back(p[k]);
-            lo[static_cast<std::size_t>(k)] = std::min<double>(lo[static_cast<std::size_t>(k)], p[k]);
-            hi[static_cast<std::size_t>(k)] = std::max<double>(hi[static_cast<std::size_t>(k)], p[k]);
+            lo[static_cast<std::size_t>(k)] =
+                std::min<double>(lo[static_cast<std::size_t>(k)], p[k]);
+            hi[static_cast<std::size_t>(k)] =
+                std::max<double>(hi[static_cast<std::size_t>(k)], p[k]);
             normals.push_back(piece.normals[v][k]);
         }
         uvs.insert(uvs.end(), {piece.uvs[v].x, piece.uvs[v].y});
@@ -120,8 +123,8 @@ int addPieceMesh(tinygltf::Model& m, const specimen::PieceMesh& piece, const DVe
     int uv = addAttribute(m, uvs, TINYGLTF_TYPE_VEC2, count);
     tinygltf::Mesh mesh;
     mesh.name = name;
-    for (auto [list, material] : {std::pair{&piece.cortex, CortexMaterial},
-                                  std::pair{&piece.flint, FlintMaterial}}) {
+    for (auto [list, material] :
+         {std::pair{&piece.cortex, CortexMaterial}, std::pair{&piece.flint, FlintMaterial}}) {
         if (list->empty())
             continue;
         tinygltf::Primitive prim;
@@ -177,11 +180,11 @@ void addMaterials(tinygltf::Model& m, std::uint64_t seed) {
 
     tinygltf::Material flint;
     flint.name = "Flint";
-    flint.pbrMetallicRoughness.baseColorFactor = {0.105, 0.098, 0.102, 1.0};
+    flint.pbrMetallicRoughness.baseColorFactor = {0.17, 0.155, 0.15, 1.0};
     flint.pbrMetallicRoughness.metallicFactor = 0.0;
-    flint.pbrMetallicRoughness.roughnessFactor = 0.28;
+    flint.pbrMetallicRoughness.roughnessFactor = 0.18;
     flint.normalTexture.index = ripples;
-    flint.normalTexture.scale = 1.0;
+    flint.normalTexture.scale = 0.7;
     tinygltf::Value::Object extras;
     extras["translucency"] = tinygltf::Value(0.55);
     flint.extras = tinygltf::Value(extras);

@@ -30,20 +30,20 @@ struct SpecimenOptions {
     std::filesystem::path output = "assets/models/specimen.gltf";
     // Grid voxels along the nodule's longest axis, and how far (in units of the specimen) the
     // simplifier may move a surface; tests make small specimens coarser.
-    int resolution = 180;
+    int resolution = 170;
     double tolerance = 0.003;
 };
 
 // What the generator knows of a piece, for the records' texts and the markers.
 struct SpecimenPiece {
-    std::string node;    // "Piece_NNN"
-    std::string phase;   // opening, decortication, shaping, crest, blade, tablet, bladelet, core
-    int phaseIndex = 0;  // 0-based within its phase
+    std::string node;   // "Piece_NNN"
+    std::string phase;  // opening, decortication, shaping, crest, blade, tablet, bladelet, core
+    int phaseIndex = 0; // 0-based within its phase
     int phaseCount = 0;
-    bool hinge = false;  // hinge termination (else feather); the core has none
+    bool hinge = false; // hinge termination (else feather); the core has none
     double length = 0, width = 0, thickness = 0; // in units of the specimen's longest axis
     double volume = 0;
-    double cortex = 0;   // share of the piece's outer faces still covered by cortex
+    double cortex = 0; // share of the piece's outer faces still covered by cortex
     // The point of percussion on the striking platform and the platform's outward direction,
     // in the specimen's space (for the core: the top of its last platform).
     double platform[3] = {0, 0, 0};

@@ -24,8 +24,7 @@ std::string encode(int size, int channels, const std::vector<std::uint8_t>& pixe
         static_cast<std::string*>(context)->append(static_cast<const char*>(data),
                                                    static_cast<std::size_t>(n));
     };
-    if (!stbi_write_png_to_func(sink, &bytes, size, size, channels, pixels.data(),
-                                size * channels))
+    if (!stbi_write_png_to_func(sink, &bytes, size, size, channels, pixels.data(), size * channels))
         throw std::runtime_error("a specimen texture could not be encoded");
     return bytes;
 }
@@ -125,7 +124,8 @@ std::string rippleNormalMap(int size, std::uint64_t seed) {
         double strength = 0.55 + 0.45 * wobble.at(std::fmod(u * 3, 1.0), std::fmod(v * 3, 1.0));
         double ripple = std::sin(phase) * fade * strength;
         // Fine hackles that run out from the point towards the margins.
-        double hackle = 0.25 * std::pow(std::max(0.0, std::sin(70 * theta + 4 * wobble.at(u, v))), 6) *
+        double hackle = 0.25 *
+                        std::pow(std::max(0.0, std::sin(70 * theta + 4 * wobble.at(u, v))), 6) *
                         std::clamp((r - 0.12) / 0.2, 0.0, 1.0);
         return (ripple * 0.0016 + hackle * 0.0008) / texel;
     });

@@ -92,10 +92,10 @@ const char* phaseName(Phase p) {
 Nodule Nodule::make(Random& random) {
     Nodule n;
     n.radii = DVec3(0.5, random.range(0.34, 0.38), random.range(0.30, 0.34));
-    int knobs = 6 + static_cast<int>(random.next() % 4);
+    int knobs = 8 + static_cast<int>(random.next() % 5);
     for (int i = 0; i < knobs; ++i)
-        n.knobs.push_back({randomDirection(random), random.range(-0.015, 0.05),
-                           random.range(0.3, 0.55)});
+        n.knobs.push_back(
+            {randomDirection(random), random.range(-0.02, 0.07), random.range(0.25, 0.5)});
     for (int i = 0; i < 5; ++i)
         n.waves.push_back({randomDirection(random), random.range(4, 9), random.range(0, 2 * Pi),
                            random.range(0.003, 0.008)});
@@ -175,8 +175,10 @@ Knapping::Knapping(const KnappingOptions& options, Random& random)
     : options_(options), random_(random), nodule_(Nodule::make(random)) {
     if (options_.removals < 0 || options_.resolution < 16)
         throw std::invalid_argument("Knapping: bad options");
-    DVec3 half = nodule_.radii + DVec3(0.09);
+    // Room for the knobs and waves, and a few voxels of outside all round.
+    DVec3 half = nodule_.radii + DVec3(0.1);
     grid_.voxel = 2 * half.x / options_.resolution;
+    half += DVec3(3 * grid_.voxel);
     grid_.origin = -half;
     grid_.size = glm::ivec3(glm::ceil(2.0 * half / grid_.voxel)) + 1;
     nodule_field_.resize(grid_.count());
@@ -184,13 +186,12 @@ Knapping::Knapping(const KnappingOptions& options, Random& random)
     labels_.assign(grid_.count(), Unassigned);
     for (int k = 0; k < grid_.size.z; ++k)
         for (int j = 0; j < grid_.size.y; ++j)
-            for (int i = 0; i < grid_.size.x; ++i)
-                {
-                    std::size_t v = grid_.index(i, j, k);
-                    nodule_field_[v] = static_cast<float>(nodule_.field(grid_.point(i, j, k)));
-                    if (nodule_field_[v] >= 0)
-                        labels_[v] = -1;
-                }
+            for (int i = 0; i < grid_.size.x; ++i) {
+                std::size_t v = grid_.index(i, j, k);
+                nodule_field_[v] = static_cast<float>(nodule_.field(grid_.point(i, j, k)));
+                if (nodule_field_[v] >= 0)
+                    labels_[v] = -1;
+            }
 
     int n = options_.removals;
     auto add = [&](Phase p, int count) {
@@ -219,8 +220,8 @@ Knapping::Knapping(const KnappingOptions& options, Random& random)
 double Knapping::material(const DVec3& p) const {
     DVec3 g = (p - grid_.origin) / grid_.voxel;
     glm::ivec3 i0 = glm::ivec3(glm::floor(g));
-    if (i0.x < 0 || i0.y < 0 || i0.z < 0 || i0.x + 1 >= grid_.size.x ||
-        i0.y + 1 >= grid_.size.y || i0.z + 1 >= grid_.size.z)
+    if (i0.x < 0 || i0.y < 0 || i0.z < 0 || i0.x + 1 >= grid_.size.x || i0.y + 1 >= grid_.size.y ||
+        i0.z + 1 >= grid_.size.z)
         return 1.0;
     DVec3 t = g - DVec3(i0);
     double v = 0;
@@ -285,8 +286,7 @@ double Knapping::removedAt(const DVec3& p, int before, int* which) const {
 VoxelBox Knapping::boxOf(const DVec3& lo, const DVec3& hi) const {
     VoxelBox b;
     b.lo = glm::max(glm::ivec3(glm::floor((lo - grid_.origin) / grid_.voxel)) - 1, glm::ivec3(0));
-    b.hi = glm::min(glm::ivec3(glm::ceil((hi - grid_.origin) / grid_.voxel)) + 1,
-                    grid_.size - 1);
+    b.hi = glm::min(glm::ivec3(glm::ceil((hi - grid_.origin) / grid_.voxel)) + 1, grid_.size - 1);
     return b;
 }
 
@@ -416,10 +416,11 @@ bool Knapping::accept(Flake& f) {
                 int a = i + s[0], b = j + s[1], c = k + s[2];
                 if (a < 0 || b < 0 || c < 0 || a >= dims.x || b >= dims.y || c >= dims.z)
                     continue;
-                std::size_t w = static_cast<std::size_t>(a) +
-                                static_cast<std::size_t>(dims.x) *
-                                    (static_cast<std::size_t>(b) +
-                                     static_cast<std::size_t>(dims.y) * static_cast<std::size_t>(c));
+                std::size_t w =
+                    static_cast<std::size_t>(a) +
+                    static_cast<std::size_t>(dims.x) *
+                        (static_cast<std::size_t>(b) +
+                         static_cast<std::size_t>(dims.y) * static_cast<std::size_t>(c));
                 if (mark[w] == 1) {
                     mark[w] = 2;
                     stack.push_back(w);
@@ -431,7 +432,8 @@ bool Knapping::accept(Flake& f) {
     for (std::size_t p = 1; p < parts.size(); ++p)
         if (parts[p].size() > parts[largest].size())
             largest = p;
-    if (parts.empty() || parts[largest].size() < (1.0 - 0.05 * slack * slack) * static_cast<double>(count))
+    if (parts.empty() ||
+        parts[largest].size() < (1.0 - 0.05 * slack * slack) * static_cast<double>(count))
         return false;
     f.keep.clear();
     for (std::size_t p = 0; p < parts.size(); ++p) {
@@ -498,7 +500,7 @@ bool Knapping::propose(int k, int attempt, Flake& f) {
         f.butt = 0.5 * f.thickness;
         f.spread = 0.5;
         f.termination = r.uniform() < 0.15 ? Termination::Hinge : Termination::Feather;
-        f.undulation = 0.1 * f.thickness;
+        f.undulation = 0.06 * f.thickness;
         f.wavelength = r.range(0.03, 0.05);
         break;
     }
@@ -518,7 +520,7 @@ bool Knapping::propose(int k, int attempt, Flake& f) {
         f.butt = 0.5 * f.thickness;
         f.spread = 0.55;
         f.termination = r.uniform() < 0.2 ? Termination::Hinge : Termination::Feather;
-        f.undulation = 0.1 * f.thickness;
+        f.undulation = 0.06 * f.thickness;
         f.wavelength = r.range(0.025, 0.04);
         break;
     }
@@ -558,8 +560,7 @@ bool Knapping::propose(int k, int attempt, Flake& f) {
         f.butt = 0.06;
         f.spread = 0.8;
         bool hinge = plan.phase == Phase::Bladelet && plan.index == plan.count / 2;
-        f.termination =
-            hinge || r.uniform() < 0.08 ? Termination::Hinge : Termination::Feather;
+        f.termination = hinge || r.uniform() < 0.08 ? Termination::Hinge : Termination::Feather;
         f.undulation = 0.08 * f.thickness;
         f.wavelength = r.range(0.03, 0.045);
         break;

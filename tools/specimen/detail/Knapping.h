@@ -55,7 +55,7 @@ struct Flake {
     double spread = 0.55;    // width at the platform relative to the widest part
     double undulation = 0.0; // amplitude of the low waves on the fracture surface
     double wavelength = 0.04;
-    double dip = 0; // how far the fracture was lowered under the face's hollows
+    double dip = 0;    // how far the fracture was lowered under the face's hollows
     bool flat = false; // a flat fracture (opening split, core tablet) instead of one that follows
                        // the face
     double fit[6] = {0, 0, 0, 0, 0, 0}; // the smoothed face ahead: c = fit(a, b)
@@ -82,8 +82,8 @@ struct Grid {
     std::size_t index(int i, int j, int k) const {
         return static_cast<std::size_t>(i) +
                static_cast<std::size_t>(size.x) *
-                   (static_cast<std::size_t>(j) + static_cast<std::size_t>(size.y) *
-                                                      static_cast<std::size_t>(k));
+                   (static_cast<std::size_t>(j) +
+                    static_cast<std::size_t>(size.y) * static_cast<std::size_t>(k));
     }
     DVec3 point(int i, int j, int k) const { return origin + voxel * DVec3(i, j, k); }
 };
@@ -138,8 +138,7 @@ private:
     bool propose(int k, int attempt, Flake& f);
     bool strike(Flake& f);
     bool accept(Flake& f);
-    bool surfacePoint(const DVec3& from, const DVec3& direction, DVec3& point,
-                      DVec3& normal) const;
+    bool surfacePoint(const DVec3& from, const DVec3& direction, DVec3& point, DVec3& normal) const;
     double material(const DVec3& p) const;
     double removedAt(const DVec3& p, int before, int* which) const;
     VoxelBox boxOf(const DVec3& lo, const DVec3& hi) const;

@@ -43,7 +43,8 @@ void thinBorders(std::vector<DVec3>& points, std::map<std::pair<int, int>, Patch
     for (auto& [key, patch] : patches) {
         for (std::size_t t = 0; t + 2 < patch.triangles.size(); t += 3)
             tris.push_back({{patch.triangles[t], patch.triangles[t + 1], patch.triangles[t + 2]},
-                            patchId, true});
+                            patchId,
+                            true});
         byId.push_back(&patch);
         ++patchId;
     }
@@ -326,9 +327,52 @@ std::vector<PieceMesh> buildPieceMeshes(const Knapping& model, double tolerance)
     std::vector<float> flat;
     flat.reserve(points.size() * 3);
     for (const DVec3& p : points)
-        flat.insert(flat.end(), {static_cast<float>(p.x), static_cast<float>(p.y),
-                                 static_cast<float>(p.z)});
+        flat.insert(flat.end(),
+                    {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    // A vertex that another patch uses must stay where it is; the simplifier keeps a patch's
+    // border vertices, so a patch that meets another elsewhere than along its border (the odd
+    // pinch where a surface net's surfaces touch) is left as it is.
+    std::vector<std::uint16_t> patchesOf(points.size(), 0);
     for (auto& [key, patch] : patches) {
+        std::vector<std::uint32_t> used(patch.triangles);
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        for (std::uint32_t v : used)
+            patchesOf[v] = static_cast<std::uint16_t>(std::min(65535, patchesOf[v] + 1));
+    }
+    // The triangles around a vertex that another patch uses away from this patch's border are
+    // set aside: the hole they leave has a border, which the simplifier keeps.
+    auto setAside = [&](Patch& patch) {
+        std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+        for (std::size_t t = 0; t + 2 < patch.triangles.size(); t += 3)
+            for (int e = 0; e < 3; ++e) {
+                std::uint32_t a = patch.triangles[t + e], b = patch.triangles[t + (e + 1) % 3];
+                ++edges[{std::min(a, b), std::max(a, b)}];
+            }
+        std::unordered_map<std::uint32_t, bool> border;
+        for (const auto& [edge, count] : edges)
+            if (count != 2)
+                border[edge.first] = border[edge.second] = true;
+        std::vector<std::uint32_t> kept, fixed;
+        for (std::size_t t = 0; t + 2 < patch.triangles.size(); t += 3) {
+            bool pinned = false;
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t v = patch.triangles[t + c];
+                pinned = pinned || (patchesOf[v] > 1 && !border.count(v));
+            }
+            auto& to = pinned ? fixed : kept;
+            to.insert(to.end(), patch.triangles.begin() + static_cast<std::ptrdiff_t>(t),
+                      patch.triangles.begin() + static_cast<std::ptrdiff_t>(t) + 3);
+        }
+        patch.triangles = std::move(kept);
+        return fixed;
+    };
+    for (auto& [key, patch] : patches) {
+        std::vector<std::uint32_t> fixed = setAside(patch);
+        if (patch.triangles.empty()) {
+            patch.triangles = std::move(fixed);
+            continue;
+        }
         std::vector<std::uint32_t> local(patch.triangles.size());
         std::unordered_map<std::uint32_t, std::uint32_t> toLocal;
         std::vector<std::uint32_t> toGlobal;
@@ -343,7 +387,10 @@ std::vector<PieceMesh> buildPieceMeshes(const Knapping& model, double tolerance)
             local[i] = it->second;
         }
         float scale = meshopt_simplifyScale(positions.data(), toGlobal.size(), sizeof(float) * 3);
-        float error = scale > 0 ? static_cast<float>(tolerance / scale) : 0.0f;
+        // The outside is kept closer: cut inwards by chords, it would let the edges of the
+        // fracture surfaces under it show through.
+        double allowed = key.first < 0 ? 0.2 * tolerance : tolerance;
+        float error = scale > 0 ? static_cast<float>(allowed / scale) : 0.0f;
         std::vector<std::uint32_t> out(local.size());
         std::size_t count = meshopt_simplify(out.data(), local.data(), local.size(),
                                              positions.data(), toGlobal.size(), sizeof(float) * 3,
@@ -352,6 +399,7 @@ std::vector<PieceMesh> buildPieceMeshes(const Knapping& model, double tolerance)
         meshopt_optimizeVertexCache(out.data(), out.data(), out.size(), toGlobal.size());
         for (auto& i : out)
             i = toGlobal[i];
+        out.insert(out.end(), fixed.begin(), fixed.end());
         patch.triangles = std::move(out);
     }
 
@@ -402,8 +450,7 @@ std::vector<PieceMesh> buildPieceMeshes(const Knapping& model, double tolerance)
                     piece.ventralArea += area;
                 else
                     piece.scarArea += area;
-                bool cortex =
-                    surface < 0 || nodule.field(centre) > -nodule.cortexDepth(centre);
+                bool cortex = surface < 0 || nodule.field(centre) > -nodule.cortexDepth(centre);
                 auto& list = cortex ? piece.cortex : piece.flint;
                 list.insert(list.end(), {vertex(a), vertex(b), vertex(c)});
             }

@@ -27,9 +27,9 @@ struct PieceMesh {
     std::vector<glm::vec2> uvs;
     std::vector<std::uint32_t> cortex; // triangles, by material
     std::vector<std::uint32_t> flint;
-    double outerArea = 0;  // on the nodule's outside (cortex left on the piece)
+    double outerArea = 0;   // on the nodule's outside (cortex left on the piece)
     double ventralArea = 0; // on the piece's own fracture surface
-    double scarArea = 0;   // on earlier removals' fracture surfaces
+    double scarArea = 0;    // on earlier removals' fracture surfaces
 
     double volume(DVec3* centroid = nullptr) const;
 };
