@@ -284,7 +284,17 @@ SpecimenSummary generateSpecimen(const SpecimenOptions& options) {
             info.length = flake.length * scale;
             info.width = flake.width * scale;
             info.thickness = (flake.thickness + flake.bulb) * scale;
+            // The point of percussion, on the piece as it came away (the blow's point may
+            // have been left on the core by a sliver that stayed).
             DVec3 p = toSpecimen(flake.origin);
+            DVec3 best = p;
+            double nearest = 1e30;
+            for (const DVec3& q : f.mesh.positions)
+                if (double d = glm::length(q - p); d < nearest) {
+                    nearest = d;
+                    best = q;
+                }
+            p = best;
             DVec3 up = -flake.along; // the platform faces against the blow
             std::copy(&p.x, &p.x + 3, info.platform);
             std::copy(&up.x, &up.x + 3, info.platformNormal);
