@@ -17,12 +17,9 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev ffmpeg
     libasound2-dev
     libopencv-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-<<<<<<< HEAD
-    libmeshoptimizer-dev libespeak-ng-dev espeak-ng-data
-=======
+    libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema
     glslang-tools
->>>>>>> main
+    libmeshoptimizer-dev libespeak-ng-dev espeak-ng-data
 )
 
 missing=()

@@ -25,6 +25,7 @@ void Camera::bind(TypeBuilder<Camera>& t) {
         .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth)
         .field("targetTexture", &Camera::targetTexture)
+        .field("backgroundTexture", &Camera::backgroundTexture)
         .field("depthTextureMode", &Camera::depthTextureMode)
         .field("isMain", &Camera::isMain)
         .op("Render", &Camera::render)
