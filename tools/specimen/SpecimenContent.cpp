@@ -210,6 +210,7 @@ std::vector<std::string> writeSpecimenContent(const SpecimenSummary& summary,
         ClipPlace place = clipPlace(r);
         std::string file = fmt::format("records/piece_{:03}.json", r);
         nlohmann::ordered_json record;
+        record["$schema"] = "../schemas/record.schema.json";
         record["type"] = "CaillouSettings";
         record["Name"] = pieceCode(r, n);
         record["labelText"] = pieceLabel(p);

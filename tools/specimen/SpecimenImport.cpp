@@ -572,6 +572,7 @@ ImportReport importSpecimen(const ImportOptions& o) {
         report.pieces.push_back(info);
 
         nlohmann::ordered_json record;
+        record["$schema"] = "../../schemas/record.schema.json";
         record["type"] = "CaillouSettings";
         record["Name"] = sources[i].name;
         record["labelText"] = sources[i].name;
