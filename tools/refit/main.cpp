@@ -9,6 +9,7 @@
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/SceneFile.h"
 #include "refit/InputSteps.h"
+#include "refit/MakeTarget.h"
 #include "refit/Project.h"
 #include "refit/Run.h"
 #include "specimen/SpecimenGenerator.h"
@@ -160,7 +161,14 @@ int main(int argc, char** argv) {
     std::string markerScene;
     markerCmd->add_option("scene", markerScene, "The scene holding the markers")->required();
 
+    host::MakeTargetOptions makeTargetOptions;
+    auto* makeTargetCmd = host::addMakeTargetCommand(app, makeTargetOptions);
+
     CLI11_PARSE(app, argc, argv);
+    if (*makeTargetCmd) {
+        makeTargetOptions.assets = assets;
+        return host::makeTarget(makeTargetOptions);
+    }
     if (*videoDataCmd || *markerCmd) {
         Log::instance().setEcho(true);
         try {
