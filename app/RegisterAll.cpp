@@ -1,9 +1,11 @@
 #include "RegisterAll.h"
 
+#include "behaviours/RegisterBehaviours.h"
 #include "explode/RegisterExplode.h"
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
+#include "motion/RegisterMotion.h"
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
@@ -15,6 +17,8 @@
 #include "platform/scene/Reflection.h"
 #include "platform/video/RegisterVideo.h"
 #include "platform/videoui/RegisterVideoUi.h"
+#include "piecelist/RegisterPieceList.h"
+#include "records/RegisterRecords.h"
 #include "specimen/RegisterSpecimen.h"
 
 namespace refit {
@@ -31,10 +35,14 @@ void registerAll(TypeRegistry& registry) {
     registerFlow(registry);
     registerModel(registry);
     registerInfoVideo(registry);
+    registerRecords(registry);
+    registerBehaviours(registry);
     registerExplode(registry);
     registerVideoUi(registry);
     registerSpecimen(registry);
     registerInfo(registry);
+    registerPieceList(registry);
+    registerMotion(registry);
 }
 
 void registerAll() {

@@ -5,7 +5,7 @@
 #include "RegisterAll.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
-#include "specimen/SetVideoDataRecordAsset.h"
+#include "records/SetVideoDataRecordAsset.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,6 +18,7 @@ PACKAGES=(
     libasound2-dev
     libopencv-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    glslang-tools
 )
 
 missing=()
@@ -32,4 +33,9 @@ fi
 BUILD_DIR="${BUILD_DIR:-build}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_ARGS:-}
-cmake --build "$BUILD_DIR"
+# BUILD_TARGETS: only these (for example just the host); everything by default.
+if [ -n "${BUILD_TARGETS:-}" ]; then
+    cmake --build "$BUILD_DIR" --target ${BUILD_TARGETS}
+else
+    cmake --build "$BUILD_DIR"
+fi

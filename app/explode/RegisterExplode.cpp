@@ -4,7 +4,7 @@
 #include "explode/Line.h"
 #include "explode/SliderBehaviour.h"
 #include "explode/Spliter.h"
-#include "info/behaviours/RegisterInfoBehaviours.h"
+#include "behaviours/RegisterBehaviours.h"
 #include "platform/lines/RegisterLines.h"
 #include "platform/tween/RegisterTween.h"
 
@@ -13,7 +13,7 @@ namespace refit {
 void registerExplode(TypeRegistry& registry) {
     registerTween(registry);
     registerLines(registry);
-    registerInfoBehaviours(registry);
+    registerBehaviours(registry);
     registry.enumeration<Spliter::CenterType>({{"Pivot", 0}, {"Bound", 1}, {"Parent", 2}});
     registry.enumeration<Spliter::UnsplitType>(
         {{"None", 0}, {"Unsplit", 1}, {"Hide", 2}, {"UnsplitAndHide", 3}});

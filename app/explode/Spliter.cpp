@@ -1,6 +1,6 @@
 #include "explode/Spliter.h"
 
-#include "info/behaviours/ActivateBehaviour.h"
+#include "behaviours/ActivateBehaviour.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"

@@ -11,7 +11,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/toolkit/Scrollbar.h"
 #include "platform/videoui/VideoController.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include <memory>
 #include <string>

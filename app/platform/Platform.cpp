@@ -1,10 +1,11 @@
 #include "platform/Platform.h"
 
 #include "platform/ar/Tracking.h"
-#include "platform/assets/SettingsAsset.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"

@@ -6,7 +6,7 @@
 #include "explode/Spliter.h"
 #include "info/InformationManager.h"
 #include "platform/scene/Component.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include <memory>
 #include <vector>

@@ -1,21 +1,21 @@
 #include "specimen/RegisterSpecimen.h"
 
 #include "explode/RegisterExplode.h"
+#include "info/RegisterInfo.h"
+#include "records/RegisterRecords.h"
 #include "specimen/CaillouSelector.h"
-#include "specimen/CaillouSettings.h"
+#include "specimen/CaillouSetup.h"
 #include "specimen/HitArrowBehaviour.h"
-#include "specimen/SetArrowPositionRecordAsset.h"
-#include "specimen/SetVideoDataRecordAsset.h"
 
 namespace refit {
 
 void registerSpecimen(TypeRegistry& registry) {
+    registerRecords(registry);
     registerExplode(registry);
-    registry.add<CaillouSettings>();
-    registry.add<SetArrowPositionRecordAsset>();
-    registry.add<SetVideoDataRecordAsset>();
+    registerInfo(registry);
     registry.add<HitArrowBehaviour>();
     registry.add<CaillouSelector>();
+    registry.add<CaillouSetup>();
 }
 
 } // namespace refit

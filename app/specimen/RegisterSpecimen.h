@@ -1,6 +1,7 @@
 #pragma once
 namespace refit {
 class TypeRegistry;
-// Registers the specimen's record and component types.
+// Registers the piece selector and the hit marker, with the records, the exploded view and the
+// information side they work with.
 void registerSpecimen(TypeRegistry& registry);
 } // namespace refit

@@ -5,7 +5,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 #include "specimen/RegisterSpecimen.h"
 #include "support/TestWorld.h"
 

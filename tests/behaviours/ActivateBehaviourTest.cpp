@@ -1,4 +1,4 @@
-#include "info/behaviours/ActivateBehaviour.h"
+#include "behaviours/ActivateBehaviour.h"
 
 #include "behaviours/BehaviourTest.h"
 

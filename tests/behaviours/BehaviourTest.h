@@ -1,7 +1,7 @@
 #pragma once
 // The headless world with the small UI behaviours registered.
 
-#include "info/behaviours/RegisterInfoBehaviours.h"
+#include "behaviours/RegisterBehaviours.h"
 #include "platform/core/Errors.h"
 #include "platform/scene/Reflection.h"
 #include "support/TestWorld.h"
@@ -12,7 +12,7 @@ namespace refit::test {
 
 class BehaviourTest : public WorldTest {
 protected:
-    BehaviourTest() { registerInfoBehaviours(TypeRegistry::instance()); }
+    BehaviourTest() { registerBehaviours(TypeRegistry::instance()); }
 };
 
 // The kind of engine error fn raises; fails the test when it raises none.

@@ -1,4 +1,4 @@
-#include "info/behaviours/DisableEnable.h"
+#include "behaviours/DisableEnable.h"
 
 #include "behaviours/BehaviourTest.h"
 

@@ -1,4 +1,4 @@
-#include "info/behaviours/EnableAnimation.h"
+#include "behaviours/EnableAnimation.h"
 
 #include "behaviours/BehaviourTest.h"
 

@@ -1,5 +1,5 @@
-#include "info/behaviours/LabelController.h"
-#include "info/behaviours/LabelManager.h"
+#include "behaviours/LabelController.h"
+#include "behaviours/LabelManager.h"
 
 #include "behaviours/BehaviourTest.h"
 

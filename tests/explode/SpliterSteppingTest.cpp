@@ -1,6 +1,6 @@
 #include "explode/DrawDottedLine.h"
 #include "explode/Spliter.h"
-#include "info/behaviours/ActivateBehaviour.h"
+#include "behaviours/ActivateBehaviour.h"
 #include "platform/lines/DottedLineDrawer.h"
 #include "platform/tween/TweenSystem.h"
 
@@ -372,6 +372,23 @@ TEST_F(SpliterSteppingTest, PreviousBringsTheCurrentPieceBackAndThePreviousOneOu
     EXPECT_EQ(spliter.LastSplittedIndex(), -1);
     EXPECT_EQ(alpha(0), 0.3f);
     expectTimeline({{0, 0.0, Where::Rest, true}, {1, -1, Where::Rest, true}});
+}
+
+TEST_F(SpliterSteppingTest, PreviousFromTheLastPieceUnmarksItAndSlidesItBack) {
+    spliter.recalculateCenterOnNewSplit = false;
+    for (int i = 0; i < 5; ++i)
+        spliter.SplitNext();
+    advance(1.0, Dt);
+    ASSERT_EQ(spliter.LastSplittedIndex(), 4);
+    ASSERT_NEAR(glm::distance(piece(4).localPosition(), out(4)), 0.0f, 1e-5f);
+    spliter.SplitPrevious();
+    EXPECT_EQ(spliter.LastSplittedIndex(), 3);
+    EXPECT_EQ(alpha(4), 0.3f);
+    EXPECT_EQ(alpha(3), 1.0f);
+    advance(1.0, Dt);
+    EXPECT_NEAR(glm::distance(piece(4).localPosition(), rest(4)), 0.0f, 1e-5f);
+    EXPECT_TRUE(piece(4).activeSelf());
+    EXPECT_NEAR(glm::distance(piece(3).localPosition(), out(3)), 0.0f, 1e-5f);
 }
 
 TEST_F(SpliterSteppingTest, SteppingPastTheEndsDoesNothingAndLogsNothing) {

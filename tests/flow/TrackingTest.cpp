@@ -4,7 +4,7 @@
 #include "flow/RegisterFlow.h"
 #include "flow/TrackableEvent.h"
 #include "platform/physics/Collider.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 
 using namespace refit;

@@ -4,7 +4,7 @@
 #include "highlight/GlowObjectCmd.h"
 #include "highlight/RegisterHighlight.h"
 #include "platform/render/Material.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 
 #include <string>
 
@@ -117,6 +117,23 @@ TYPED_TEST(GlowFadeTest, SlowFadesEndAtTheTargetExactly) {
         this->runFade(glow, c.dt, 20000);
         EXPECT_FALSE(glow.enabled()) << "factor " << c.lerpFactor;
         EXPECT_EQ(glow.CurrentColor(), c.color) << "factor " << c.lerpFactor;
+    }
+}
+
+// A long frame must not carry the fade past its target: the step's factor stops at 1.
+TYPED_TEST(GlowFadeTest, LongFramesLandOnTheTargetWithoutOvershootAndEnd) {
+    for (float dt : {0.15f, 0.25f, 0.3f}) {
+        SCOPED_TRACE(dt);
+        auto& glow = this->makeGlowing({0.8f, 0.4f, 0.2f, 0.6f});
+        this->step();
+        glow.StartGlow();
+        this->step(dt);
+        EXPECT_EQ(glow.CurrentColor(), (Rgba{0.8f, 0.4f, 0.2f, 0.6f}));
+        EXPECT_FALSE(glow.enabled());
+        glow.StopGlow();
+        this->step(dt);
+        EXPECT_EQ(glow.CurrentColor(), OpaqueBlack);
+        EXPECT_FALSE(glow.enabled());
     }
 }
 

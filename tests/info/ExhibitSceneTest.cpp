@@ -1,6 +1,6 @@
 #include "RegisterAll.h"
 #include "explode/Spliter.h"
-#include "info/CellManager.h"
+#include "piecelist/CellManager.h"
 #include "info/InformationDisplayer.h"
 #include "info/InformationManager.h"
 #include "info/TriggerEventWhenClickOutsideUI.h"

@@ -194,6 +194,11 @@ TEST_F(GltfLoaderTest, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
              g["images"] = {{{"uri", "data:image/png;base64,iVBORw0KGgoAAAA"}}};
          }),
          "cannot decode the image"},
+        {"image past the pixel limit", edited([](json& g) {
+             g["images"] = {
+                 {{"uri", "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAIygAACMoCAYAAABt1XK6"}}};
+         }),
+         "image 0: 9000x9000 pixels is too large"},
         {"buffer outside the assets folder",
          edited([](json& g) { g["buffers"][0]["uri"] = "../../outside.bin"; }), "outside.bin"},
         {"deeply nested extras",

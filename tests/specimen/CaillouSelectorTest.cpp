@@ -1,8 +1,8 @@
-#include "info/RegisterInfo.h"
+#include "specimen/RegisterSpecimen.h"
 #include "specimen/CaillouSelector.h"
 #include "specimen/HitArrowBehaviour.h"
 
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 class CaillouSelectorTest : public test::WorldTest {
 protected:
     CaillouSelectorTest() {
-        registerInfo(TypeRegistry::instance());
+        registerSpecimen(TypeRegistry::instance());
         specimen = &createObject("Specimen");
         spliter = &specimen->addComponent<Spliter>();
         spliter->doInitialSplitAnimation = false;

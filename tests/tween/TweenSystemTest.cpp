@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace refit {
@@ -260,6 +262,23 @@ TEST_F(TweenSystemTest, BadArgumentsEndTheTweenAtOnceInsteadOfRunningForEver) {
     EXPECT_EQ(logTexts(LogLevel::Warning),
               std::vector<std::string>{"TweenSystem::rotateAdd(): \"Piece\": the rotation axis "
                                        "has no length; nothing turns"});
+}
+
+TEST_F(TweenSystemTest, ExtremeTimesEndTheMoveOnItsDestination) {
+    struct Case {
+        float time;
+        float delay;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{std::nanf(""), 0}, Case{inf, 0}, Case{1e-40f, 0}, Case{0.05f, inf},
+                          Case{0.05f, std::nanf("")}}) {
+        SCOPED_TRACE(testing::Message() << c.time << " after " << c.delay);
+        auto& o = createObject("Piece");
+        tweens().moveTo(o, linearLocal({2, 0, 0}, c.time, c.delay));
+        advance(0.1, Dt);
+        EXPECT_EQ(o.localPosition(), Vec3(2, 0, 0));
+        EXPECT_EQ(tweens().count(), 0u);
+    }
 }
 
 TEST_F(TweenSystemTest, CompletionCanRestartTheMoveAndItKeepsItsPace) {

@@ -4,7 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
 #include "specimen/RegisterSpecimen.h"
-#include "specimen/SetArrowPositionRecordAsset.h"
+#include "records/SetArrowPositionRecordAsset.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
-#include "specimen/CaillouSettings.h"
+#include "records/CaillouSettings.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -4,8 +4,8 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
-#include "specimen/RegisterSpecimen.h"
-#include "specimen/SetVideoDataRecordAsset.h"
+#include "records/RegisterRecords.h"
+#include "records/SetVideoDataRecordAsset.h"
 
 #include <fmt/format.h>
 
@@ -19,7 +19,7 @@ std::vector<std::string> defaultRecordPaths(int count) {
 }
 
 ToolResult runVideoDataTool(World& world, const VideoDataToolOptions& options) {
-    registerSpecimen(TypeRegistry::instance());
+    registerRecords(TypeRegistry::instance());
     ToolResult result;
     auto fail = [&](std::string message) {
         result.ok = false;

@@ -1,5 +1,7 @@
 #include "refit/MakeTarget.h"
 
+#include "refit/Command.h"
+
 #include "platform/ar/cv/PlanarTarget.h"
 #include "platform/ar/cv/TargetCard.h"
 #include "platform/assets/AssetStore.h"
@@ -162,15 +164,19 @@ void writeBytesAtomically(const std::filesystem::path& file, const std::string& 
 
 } // namespace
 
-CLI::App* addMakeTargetCommand(CLI::App& app, MakeTargetOptions& options) {
+Command addMakeTargetCommand(CLI::App& app, const GlobalOptions& global) {
     auto* cmd = app.add_subcommand("make-target", "Draw the printed image target: a PNG and a PDF "
                                                   "at a physical width, its features cached");
-    cmd->add_option("--name", options.name, "specimen-card or floor-card");
-    cmd->add_option("--width", options.width, "Printed width in metres");
-    cmd->add_option("--out", options.out, "Folder to write to (default: the assets' targets/)");
-    cmd->add_option("--model", options.model, "The specimen model pictured on the card");
-    cmd->add_option("--seed", options.seed, "The seed of the card's marks");
-    return cmd;
+    auto o = std::make_shared<MakeTargetOptions>();
+    cmd->add_option("--name", o->name, "specimen-card or floor-card");
+    cmd->add_option("--width", o->width, "Printed width in metres");
+    cmd->add_option("--out", o->out, "Folder to write to (default: the assets' targets/)");
+    cmd->add_option("--model", o->model, "The specimen model pictured on the card");
+    cmd->add_option("--seed", o->seed, "The seed of the card's marks");
+    return {cmd, [o, &global] {
+                o->assets = global.assets;
+                return makeTarget(*o);
+            }};
 }
 
 int makeTarget(const MakeTargetOptions& options) {

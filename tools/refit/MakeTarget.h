@@ -3,8 +3,6 @@
 // PNG that carries its print resolution and as a one-page PDF of the stated physical width,
 // writes the target's description and feature cache beside it.
 
-#include <CLI/CLI.hpp>
-
 #include <string>
 
 namespace refit::host {
@@ -13,13 +11,11 @@ struct MakeTargetOptions {
     std::string name = "specimen-card"; // or floor-card
     double width = 0.40;                // printed width in metres
     std::string out;                    // folder; default: the assets' targets/
-    std::string assets;
+    std::string assets; // --assets
     std::string model = "models/specimen.gltf";
     unsigned seed = 1;
 };
 
-// Adds the subcommand; the returned options are filled by the parse.
-CLI::App* addMakeTargetCommand(CLI::App& app, MakeTargetOptions& options);
 int makeTarget(const MakeTargetOptions& options);
 
 } // namespace refit::host

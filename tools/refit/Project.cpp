@@ -18,6 +18,15 @@ std::string defaultAssets() {
         return env;
     if (fs::is_directory("assets"))
         return "assets";
+    // An installed host finds the bundled exhibit beside it: PREFIX/bin/refit and
+    // PREFIX/share/refit/assets.
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        fs::path installed = self.parent_path().parent_path() / "share" / "refit" / "assets";
+        if (fs::is_regular_file(installed / "project.json", error))
+            return installed.string();
+    }
     return REFIT_ASSETS_DIR;
 }
 

@@ -23,6 +23,9 @@ struct RunOptions {
     double trackAfter = 1.0;
 };
 
+// What is wrong with the options ("--dt: expected ..."), or empty when they can be played.
+std::string checkRunOptions(const RunOptions& options);
+
 int run(const RunOptions& options);
 
 } // namespace refit::host

@@ -8,12 +8,18 @@ namespace refit {
 std::vector<float> AnimationCurve::sample(float time) const {
     if (keys.empty())
         return {};
-    if (time <= keys.front().time)
+    // Written so that a time that is not a number lands on the first key.
+    if (!(time > keys.front().time))
         return keys.front().values;
     if (time >= keys.back().time)
         return keys.back().values;
     auto next = std::upper_bound(keys.begin(), keys.end(), time,
                                  [](float t, const AnimationKey& k) { return t < k.time; });
+    // Keys out of order cannot send the search past either end.
+    if (next == keys.end())
+        return keys.back().values;
+    if (next == keys.begin())
+        return keys.front().values;
     const AnimationKey& b = *next;
     const AnimationKey& a = *(next - 1);
     if (stepped)
@@ -39,7 +45,7 @@ Value AnimationCurve::toValue(const std::vector<float>& numbers) const {
 }
 
 float AnimationClip::clipTime(float normalizedTime) const {
-    if (length <= 0)
+    if (!(length > 0) || !std::isfinite(normalizedTime))
         return 0;
     if (loop) {
         float frac = normalizedTime - std::floor(normalizedTime);

@@ -1,13 +1,15 @@
 #include "platform/assets/AssetStore.h"
 
-#include "platform/assets/SettingsAsset.h"
 #include "platform/assets/TextResource.h"
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,44 +23,27 @@ std::map<std::type_index, AssetStore::Loader>& loaders() {
     return l;
 }
 
+std::map<std::string, AssetStore::FamilyLoader>& familyLoaders() {
+    static std::map<std::string, AssetStore::FamilyLoader> l;
+    return l;
+}
+
 std::shared_ptr<Asset> loadText(AssetStore& store, const std::string& path) {
     auto t = std::make_shared<TextResource>();
     t->text = store.readText(path);
     return t;
 }
 
-std::shared_ptr<Asset> loadSettings(AssetStore& store, const std::string& path,
-                                    const TypeInfo& wanted) {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(store.readText(path));
-    } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
-    }
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
-    const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
-    if (!type || !type->create || !type->isA(wanted))
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
-                                     path, wanted.name, j["type"].get<std::string>()));
-    std::unique_ptr<Reflected> made = type->create();
-    auto* record = dynamic_cast<SettingsAsset*>(made.get());
-    if (!record)
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
-    made.release();
-    std::shared_ptr<SettingsAsset> shared(record);
-    shared->setTypeInfo(type);
-    settingsFromJson(*shared, j, &store, path);
-    return shared;
-}
 } // namespace
 
 AssetStore::AssetStore(fs::path root) : root_(std::move(root)) {}
 
 void AssetStore::registerLoader(std::type_index type, Loader loader) {
     loaders()[type] = std::move(loader);
+}
+
+void AssetStore::registerFamilyLoader(const std::string& family, FamilyLoader loader) {
+    familyLoaders()[family] = std::move(loader);
 }
 
 fs::path AssetStore::resolve(std::string_view assetPath) const {
@@ -95,13 +80,7 @@ bool AssetStore::exists(std::string_view assetPath) const {
 
 std::string AssetStore::readText(std::string_view assetPath) const {
     fs::path file = resolve(assetPath);
-    std::ifstream in(file, std::ios::binary);
-    if (!in || fs::is_directory(file))
-        throw AssetError(
-            fmt::format("AssetStore::readText(): {}: cannot open the file", assetPath));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return readRegularFile(file, fmt::format("AssetStore::readText(): {}", assetPath));
 }
 
 void AssetStore::writeTextAtomically(std::string_view assetPath, std::string_view text) const {
@@ -119,15 +98,24 @@ std::shared_ptr<Asset> AssetStore::load(std::string_view assetPath, std::type_in
     } else if (type == std::type_index(typeid(TextResource)) ||
                type == std::type_index(typeid(Asset))) {
         asset = loadText(*this, key);
-    } else if (const TypeInfo* t = TypeRegistry::instance().find(type)) {
-        asset = loadSettings(*this, key, *t);
     } else {
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
+        for (auto& [family, loader] : familyLoaders())
+            if ((asset = loader(*this, key, type)))
+                break;
+        if (!asset)
+            throw AssetError(
+                fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
     }
     asset->setAssetPath(key);
     cache_.emplace(key, asset);
     return asset;
+}
+
+std::vector<std::string> AssetStore::loadedPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, asset] : cache_)
+        paths.push_back(path);
+    return paths;
 }
 
 void AssetStore::forget(std::string_view assetPath) {
@@ -136,9 +124,86 @@ void AssetStore::forget(std::string_view assetPath) {
         cache_.erase(it);
 }
 
+std::string readRegularFile(const fs::path& file, std::string_view label) {
+    // Non-blocking, so that opening a pipe returns at once and is refused below.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw AssetError(fmt::format("{}: cannot open the file", label));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw AssetError(fmt::format("{}: cannot open the file: not a regular file", label));
+    }
+    if (st.st_size > MaxReadBytes) {
+        ::close(fd);
+        throw AssetError(
+            fmt::format("{}: the file is larger than {} MB", label, MaxReadBytes / (1024 * 1024)));
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done != text.size())
+        throw AssetError(fmt::format("{}: the file could not be read whole", label));
+    return text;
+}
+
+namespace {
+// Temporary files are named ".<file>.<pid>.<random>"; one whose writer is gone was left by a
+// killed run and is removed on the next write beside it.
+void removeStaleTemporaries(const fs::path& dir, const std::string& filename) {
+    std::string prefix = "." + filename + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name.size() <= prefix.size() + 7 || name.substr(0, prefix.size()) != prefix)
+            continue;
+        std::string_view rest = name.substr(prefix.size());
+        std::size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6)
+            continue;
+        std::string_view digits = rest.substr(0, dot);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        pid_t pid = 0;
+        for (char c : digits)
+            pid = pid * 10 + (c - '0');
+        // Only a writer that is gone: a live one (ours or another user's) keeps its file.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// A rename is durable only once the folder that holds it is written out.
+bool syncFolder(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
 void writeFileAtomically(const fs::path& file, std::string_view text) {
     fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::string pattern = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    if (!fs::is_directory(dir))
+        throw AssetError(fmt::format("writeFileAtomically(): {}: the folder {} does not exist",
+                                     file.string(), dir.string()));
+    removeStaleTemporaries(dir, file.filename().string());
+    std::string pattern =
+        (dir / fmt::format(".{}.{}.XXXXXX", file.filename().string(), ::getpid())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -148,6 +213,8 @@ void writeFileAtomically(const fs::path& file, std::string_view text) {
     std::size_t written = 0;
     while (written < text.size()) {
         ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         written += static_cast<std::size_t>(n);
@@ -164,6 +231,10 @@ void writeFileAtomically(const fs::path& file, std::string_view text) {
                                      "unchanged",
                                      file.string()));
     }
+    if (!syncFolder(dir))
+        throw AssetError(fmt::format("writeFileAtomically(): {}: written, but its folder could "
+                                     "not be synced to the disk",
+                                     file.string()));
 }
 
 } // namespace refit

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 namespace refit {
 
@@ -45,17 +46,33 @@ public:
     }
     // Drops the cached instance (the next load reads the file again).
     void forget(std::string_view assetPath);
+    // The asset paths loaded so far, in path order.
+    std::vector<std::string> loadedPaths() const;
 
-    // Loaders, process-wide, by asset type. Settings records (types derived from SettingsAsset
-    // registered with the reflection registry) need no loader of their own.
+    // Loaders, process-wide, by asset type; registering again replaces the loader.
     static void registerLoader(std::type_index type, Loader loader);
+    // A loader for a family of types rather than one (the settings records), asked for a type
+    // that has no loader of its own; it returns nullptr for a type outside its family.
+    // Registering a family again replaces its loader.
+    using FamilyLoader = std::function<std::shared_ptr<Asset>(
+        AssetStore&, const std::string& assetPath, std::type_index type)>;
+    static void registerFamilyLoader(const std::string& family, FamilyLoader loader);
 
 private:
     std::filesystem::path root_;
     std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
 };
 
-// Writes text to a file atomically (temporary file in the same folder, then rename).
+// Writes text to a file atomically: a temporary file in the same folder, synced, renamed over the
+// file, then the folder synced. Temporaries that a killed writer left beside the file are removed
+// first. Throws AssetError when the folder is missing or the write fails (the file is unchanged).
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
+
+// Files larger than this are refused when read whole.
+inline constexpr long MaxReadBytes = 256L * 1024 * 1024;
+
+// The whole text of a regular file. Folders, pipes and devices are refused without blocking.
+// Throws AssetError: "<label>: cannot open the file[: not a regular file]".
+std::string readRegularFile(const std::filesystem::path& file, std::string_view label);
 
 } // namespace refit

@@ -1,6 +1,7 @@
 #include "platform/render/Camera.h"
 
 #include "platform/render/CommandList.h"
+#include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderImage.h"
@@ -56,12 +57,12 @@ void Camera::copyFrom(const Camera& other) {
 
 void Camera::render() {
     if (auto* device = RenderDevice::current())
-        device->renderCamera(*this, nullptr, {});
+        FramePlanner::of(world()).renderCamera(*this, nullptr, {}, *device);
 }
 
 void Camera::renderWithShader(const std::shared_ptr<Shader>& shader, const std::string& tag) {
     if (auto* device = RenderDevice::current())
-        device->renderCamera(*this, shader.get(), tag);
+        FramePlanner::of(world()).renderCamera(*this, shader.get(), tag, *device);
 }
 
 void Camera::addCommandList(CameraEvent event, std::shared_ptr<CommandList> list) {

@@ -1,7 +1,7 @@
 #include "platform/render/MeshPrimitive.h"
 
 #include "platform/render/Primitives.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshFilter.h"
 
 namespace refit {
 

@@ -2,7 +2,7 @@
 
 #include "platform/ar/Tracking.h"
 #include "platform/assets/AssetStore.h"
-#include "platform/assets/SettingsAsset.h"
+#include "platform/scene/SettingsAsset.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 
@@ -37,11 +37,16 @@ TrackingStatus statusFromName(const std::string& name) {
                                   name));
 }
 
-float positive(const json& step, const char* key) {
-    if (!step[key].is_number() || step[key].get<double>() < 0)
-        throw ScriptError(fmt::format("\"{}\" must be a number of 0 or more", key));
-    return step[key].get<float>();
+// A time of the script: a number from 0 to max.
+float positive(const json& step, const char* key, double max) {
+    if (!step[key].is_number() || !(step[key].get<double>() >= 0) || step[key].get<double>() > max)
+        throw ScriptError(fmt::format("\"{}\" must be a number from 0 to {}", key, max));
+    return static_cast<float>(step[key].get<double>());
 }
+
+constexpr double MaxStepDt = 1;
+constexpr double MaxStepSeconds = 24 * 3600;
+constexpr std::int64_t MaxStepFrames = 10'000'000;
 } // namespace
 
 ScriptRunner::ScriptRunner(World& world, std::ostream& out) : world_(world), out_(out) {
@@ -192,23 +197,25 @@ void ScriptRunner::runStep(const json& step) {
             return;
         }
     }
-    float dt = step.contains("dt") ? positive(step, "dt") : dt_;
+    float dt = step.contains("dt") ? positive(step, "dt", MaxStepDt) : dt_;
 
     if (step.contains("frames")) {
         allow({"frames", "dt"});
-        if (!step["frames"].is_number_integer() || step["frames"].get<int>() < 0)
-            throw ScriptError("\"frames\" must be a whole number of 0 or more");
+        if (!step["frames"].is_number_integer() || step["frames"].get<std::int64_t>() < 0 ||
+            step["frames"].get<std::int64_t>() > MaxStepFrames)
+            throw ScriptError(
+                fmt::format("\"frames\" must be a whole number from 0 to {}", MaxStepFrames));
         advanceFrames(step["frames"].get<int>(), dt);
     } else if (step.contains("seconds")) {
         allow({"seconds", "dt"});
-        float seconds = positive(step, "seconds");
+        float seconds = positive(step, "seconds", MaxStepSeconds);
         if (dt <= 0)
             throw ScriptError("\"dt\" must be above 0");
         int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4));
         advanceFrames(frames, dt);
     } else if (step.contains("timeScale")) {
         allow({"timeScale"});
-        world_.setTimeScale(positive(step, "timeScale"));
+        world_.setTimeScale(positive(step, "timeScale", World::MaxTimeScale));
     } else if (step.contains("call")) {
         allow({"call", "op", "args"});
         if (!step["call"].is_string() || !step.contains("op") || !step["op"].is_string())

@@ -2,11 +2,14 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace refit {
@@ -136,37 +139,10 @@ private:
         return &ref;
     }
 
-    void fields(const PendingComponent& p, const ResolveContext& context) {
-        const TypeInfo& type = *p.component->typeInfo();
-        for (auto& [key, value] : p.data->items()) {
-            if (key == "type" || key == "enabled")
-                continue;
-            const FieldInfo* f = type.findField(key);
-            if (!f)
-                fail(p.where + "/" + key,
-                     fmt::format("unknown field \"{}\" of {}", key, type.name));
-            if (!f->set)
-                fail(p.where + "/" + key,
-                     fmt::format("the field \"{}\" of {} is read-only", key, type.name));
-        }
-        // In the type's declaration order, not the file's, so that a setter can rely on the
-        // fields declared before it (a slider's range before its value, a clip before its time).
-        for (const FieldInfo* f : type.allFields()) {
-            auto it = p.data->find(f->name);
-            // "type" names the component itself; "enabled" was applied when it was added.
-            if (it == p.data->end() || f->name == "enabled" || f->name == "type")
-                continue;
-            std::string where = p.where + "/" + f->name;
-            try {
-                f->set(*p.component, valueFromJson(*it), &context);
-            } catch (const ConversionError& e) {
-                fail(where, e.what());
-            } catch (const AssetError& e) {
-                fail(where, e.what());
-            } catch (const EngineError& e) {
-                fail(where, e.what());
-            }
-        }
+    static void fields(const PendingComponent& p, const ResolveContext& context) {
+        // "type" names the component itself; "enabled" was applied when it was added.
+        applyFields(*p.component, *p.component->typeInfo(), *p.data, p.where, context,
+                    {"type", "enabled"});
     }
 
     World& world_;
@@ -275,9 +251,36 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         }
     }
     if (j.contains("settings")) {
-        if (!j["settings"].is_object())
+        const json& settings = j["settings"];
+        if (!settings.is_object())
             bad("/settings", "expected an object");
-        p.settings = j["settings"];
+        // group -> key -> field; a group or key not listed here is refused.
+        struct Setting {
+            const char* group;
+            const char* key;
+            int ProjectSettings::*field;
+        };
+        const Setting known[] = {{"screen", "width", &ProjectSettings::screenWidth},
+                                 {"screen", "height", &ProjectSettings::screenHeight},
+                                 {"quality", "antiAliasing", &ProjectSettings::antiAliasing}};
+        for (auto& [group, keys] : settings.items()) {
+            std::string where = "/settings/" + group;
+            if (std::none_of(std::begin(known), std::end(known),
+                             [&](const Setting& s) { return group == s.group; }))
+                bad(where, fmt::format("unknown settings group \"{}\"", group));
+            if (!keys.is_object())
+                bad(where, "expected an object");
+            for (auto& [key, v] : keys.items()) {
+                auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
+                    return group == s.group && key == s.key;
+                });
+                if (it == std::end(known))
+                    bad(where + "/" + key, fmt::format("unknown {} setting \"{}\"", group, key));
+                if (!v.is_number_integer())
+                    bad(where + "/" + key, "expected a whole number");
+                p.settings.*(it->field) = v.get<int>();
+            }
+        }
     }
     for (auto& [key, v] : j.items())
         if (key != "name" && key != "scenes" && key != "layers" && key != "settings")

@@ -4,12 +4,13 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/scene/detail/WorldAccess.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 
 namespace refit {
 
@@ -20,29 +21,17 @@ std::string defaultAssetsRoot() {
     return "assets";
 }
 
-void recomputeActive(SceneObject& o, bool parentActive);
-
 constexpr int MaxFixedStepsPerFrame = 10;
-} // namespace
 
-// Friend access to SceneObject's private flags for the helpers below.
-struct WorldAccess {
-    static void setActiveInHierarchy(SceneObject& o, bool v) { o.activeInHierarchy_ = v; }
-    static std::vector<std::unique_ptr<SceneObject>>& children(SceneObject& o) {
-        return o.children_;
+// The engine's error boundary around a component's hook: what the hook throws is logged with the
+// component's type and the hook ("NullReferenceError in Spliter.onFrame: ..."), and the caller
+// goes on with the next component.
+void callHook(Component& c, void (Component::*hook)(), const char* name) {
+    try {
+        (c.*hook)();
+    } catch (...) {
+        reportError(c.typeName() + "." + name, std::current_exception());
     }
-    static std::vector<std::unique_ptr<SceneObject>>& roots(Scene& s) { return s.roots_; }
-    static void setParentRaw(SceneObject& o, SceneObject* p) { o.parent_ = p; }
-    static void setScene(SceneObject& o, Scene* s) { o.setSceneRecursive(s); }
-    static void markDestroying(EngineObject& o);
-};
-
-namespace {
-void recomputeActive(SceneObject& o, bool parentActive) {
-    bool now = parentActive && o.activeSelf();
-    WorldAccess::setActiveInHierarchy(o, now);
-    for (auto& c : WorldAccess::children(o))
-        recomputeActive(*c, now);
 }
 } // namespace
 
@@ -78,7 +67,8 @@ void World::runSystem(WorldSystem& system, void (WorldSystem::*phase)(), const c
 void World::step(float realDelta) {
     if (paused_)
         return;
-    if (realDelta < 0)
+    // A frame time that is not a number would carry through every clock and curve.
+    if (!(realDelta > 0) || !std::isfinite(realDelta))
         realDelta = 0;
     ++time_.frameCount;
     Log::instance().setFrame(time_.frameCount);
@@ -102,6 +92,12 @@ void World::step(float realDelta) {
     processDestroyed();
     for (std::size_t i = 0; i < systemOrder_.size(); ++i)
         runSystem(*systemOrder_[i], &WorldSystem::endOfFrame, "endOfFrame");
+}
+
+void World::setTimeScale(double scale) {
+    if (std::isnan(scale))
+        return;
+    time_.timeScale = static_cast<float>(std::clamp(scale, 0.0, MaxTimeScale));
 }
 
 void World::advance(double seconds, float dt) {
@@ -129,11 +125,7 @@ void World::runFirstFrames() {
             if (c->firstFrameDone_ || !c->isActiveAndEnabled() || !c->enabledNotified_)
                 continue;
             c->firstFrameDone_ = true;
-            try {
-                c->onFirstFrame();
-            } catch (...) {
-                reportError(c->typeName() + ".onFirstFrame", std::current_exception());
-            }
+            callHook(*c, &Component::onFirstFrame, "onFirstFrame");
             if (c->isActiveAndEnabled() && c->enabledNotified_)
                 addToLists(*c);
         }
@@ -155,11 +147,7 @@ void World::runFixedSteps() {
             Component* c = fixedList_[i];
             if (!c || c->isDestroying())
                 continue;
-            try {
-                c->onFixedStep();
-            } catch (...) {
-                reportError(c->typeName() + ".onFixedStep", std::current_exception());
-            }
+            callHook(*c, &Component::onFixedStep, "onFixedStep");
             if (c->noFixedHook_ && c->fixedSlot_ == static_cast<long>(i)) {
                 fixedList_[i] = nullptr;
                 c->fixedSlot_ = -1;
@@ -178,11 +166,7 @@ void World::runFrame() {
         Component* c = frameList_[i];
         if (!c || c->isDestroying())
             continue;
-        try {
-            c->onFrame();
-        } catch (...) {
-            reportError(c->typeName() + ".onFrame", std::current_exception());
-        }
+        callHook(*c, &Component::onFrame, "onFrame");
         if (c->noFrameHook_ && c->frameSlot_ == static_cast<long>(i)) {
             frameList_[i] = nullptr;
             c->frameSlot_ = -1;
@@ -245,21 +229,13 @@ void World::wake(Component& c) {
     Ref<Component> ref(&c);
     if (!c.created_) {
         c.created_ = true;
-        try {
-            c.onCreate();
-        } catch (...) {
-            reportError(c.typeName() + ".onCreate", std::current_exception());
-        }
+        callHook(c, &Component::onCreate, "onCreate");
         if (!ref)
             return;
     }
     if (c.isActiveAndEnabled() && !c.enabledNotified_) {
         c.enabledNotified_ = true;
-        try {
-            c.onEnabled();
-        } catch (...) {
-            reportError(c.typeName() + ".onEnabled", std::current_exception());
-        }
+        callHook(c, &Component::onEnabled, "onEnabled");
         if (!ref || !c.isActiveAndEnabled())
             return;
         if (c.firstFrameDone_)
@@ -273,11 +249,7 @@ void World::sleep(Component& c) {
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
         removeFromLists(c);
-        try {
-            c.onDisabled();
-        } catch (...) {
-            reportError(c.typeName() + ".onDisabled", std::current_exception());
-        }
+        callHook(c, &Component::onDisabled, "onDisabled");
     }
     if (!c.owner_->activeInHierarchy())
         routines_.stopAll(c);
@@ -316,10 +288,6 @@ void World::goLive(Scene& scene) {
 
 // ---- Destruction --------------------------------------------------------------------------
 
-void WorldAccess::markDestroying(EngineObject& o) {
-    o.markDestroying();
-}
-
 void World::destroy(SceneObject& object) {
     if (object.isDestroying())
         return;
@@ -346,22 +314,14 @@ void World::destroyComponentNow(Component& c) {
     Ref<Component> ref(&c);
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
-        try {
-            c.onDisabled();
-        } catch (...) {
-            reportError(c.typeName() + ".onDisabled", std::current_exception());
-        }
+        callHook(c, &Component::onDisabled, "onDisabled");
     }
     if (!ref)
         return;
     removeFromLists(c);
     routines_.stopAll(c);
     if (c.created_) {
-        try {
-            c.onDestroyed();
-        } catch (...) {
-            reportError(c.typeName() + ".onDestroyed", std::current_exception());
-        }
+        callHook(c, &Component::onDestroyed, "onDestroyed");
     }
 }
 
@@ -569,108 +529,6 @@ ResolveContext World::resolveContext(Scene* scene) {
     c.world = this;
     c.assets = assets_.get();
     return c;
-}
-
-// ---- Cloning ------------------------------------------------------------------------------
-
-namespace {
-struct CloneMap {
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-
-    void remap(Value& v) const {
-        if (auto* o = std::get_if<Ref<SceneObject>>(&v.data)) {
-            auto it = objects.find(o->get());
-            if (it != objects.end())
-                *o = Ref<SceneObject>(it->second);
-        } else if (auto* c = std::get_if<Ref<Component>>(&v.data)) {
-            Component* comp = c->get();
-            if (!comp)
-                return;
-            auto it = objects.find(&comp->sceneObject());
-            if (it == objects.end())
-                return;
-            auto& from = comp->sceneObject().components();
-            for (std::size_t i = 0; i < from.size(); ++i)
-                if (from[i].get() == comp && i < it->second->components().size())
-                    *c = Ref<Component>(it->second->components()[i].get());
-        } else if (auto* l = std::get_if<ValueList>(&v.data)) {
-            for (auto& item : *l)
-                remap(item);
-        } else if (auto* m = std::get_if<ValueMap>(&v.data)) {
-            for (auto& [k, item] : *m)
-                remap(item);
-        }
-    }
-};
-} // namespace
-
-SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
-    Scene staging(*this, "Clone");
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-
-    auto copyTree = [&](auto& self, const SceneObject& from, SceneObject* into) -> SceneObject& {
-        SceneObject& to = staging.createObject(from.name(), into);
-        map.objects[&from] = &to;
-        to.localPosition_ = from.localPosition();
-        to.localRotation_ = from.localRotation();
-        to.localScale_ = from.localScale();
-        to.activeSelf_ = from.activeSelf();
-        to.layer_ = from.layer();
-        for (auto& c : from.components()) {
-            if (c->isDestroying() || !c->typeInfo() || !c->typeInfo()->create)
-                continue;
-            std::unique_ptr<Reflected> made = c->typeInfo()->create();
-            std::unique_ptr<Component> copy(static_cast<Component*>(made.release()));
-            copy->setTypeInfo(c->typeInfo());
-            pairs.emplace_back(c.get(), copy.get());
-            to.attach(std::move(copy));
-        }
-        for (auto& child : from.children())
-            if (!child->isDestroying())
-                self(self, *child, &to);
-        return to;
-    };
-    SceneObject& root = copyTree(copyTree, original, nullptr);
-
-    ResolveContext context = resolveContext(original.scene());
-    for (auto& [from, to] : pairs) {
-        for (const FieldInfo* f : from->typeInfo()->allFields()) {
-            if (!f->set)
-                continue;
-            Value v = f->get(*from);
-            map.remap(v);
-            try {
-                f->set(*to, v, &context);
-            } catch (const std::exception& e) {
-                logError(
-                    fmt::format("World::clone(): {}.{}: {}", from->typeName(), f->name, e.what()));
-            }
-        }
-    }
-
-    Scene* target = parent ? parent->scene() : original.scene();
-    std::unique_ptr<SceneObject> moved = std::move(WorldAccess::roots(staging).front());
-    WorldAccess::roots(staging).clear();
-    WorldAccess::setScene(root, target);
-    WorldAccess::setParentRaw(root, parent);
-    if (parent)
-        WorldAccess::children(*parent).push_back(std::move(moved));
-    else
-        WorldAccess::roots(*target).push_back(std::move(moved));
-    recomputeActive(root, parent ? parent->activeInHierarchy() : true);
-    root.markTransformDirty();
-    if (target->live()) {
-        auto walk = [this](auto& self, SceneObject& o) -> void {
-            if (!o.activeInHierarchy())
-                return;
-            objectActivated(o);
-            for (std::size_t i = 0; i < o.children_.size(); ++i)
-                self(self, *o.children_[i]);
-        };
-        walk(walk, root);
-    }
-    return root;
 }
 
 } // namespace refit

@@ -10,9 +10,8 @@
 #include "platform/core/Time.h"
 #include "platform/routine/RoutineScheduler.h"
 #include "platform/scene/Event.h"
+#include "platform/scene/Project.h"
 #include "platform/scene/Scene.h"
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -63,14 +62,6 @@ private:
     std::unique_ptr<Scene> staged;
 };
 
-// The project: the scene list in build order, layer names and settings.
-struct Project {
-    std::string name;
-    std::vector<std::string> scenes; // asset paths, in build order
-    std::map<int, std::string> layers;
-    nlohmann::json settings = nlohmann::json::object();
-};
-
 class World {
 public:
     // assetsRoot: the assets folder; empty uses REFIT_ASSETS_DIR from the environment or
@@ -82,7 +73,9 @@ public:
     // ---- Time and the frame loop
     Time& time() { return time_; }
     const Time& time() const { return time_; }
-    void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    static constexpr double MaxTimeScale = 100;
+    // Clamped to 0..MaxTimeScale; a scale that is not a number leaves the scale as it was.
+    void setTimeScale(double scale);
     // One frame of realDelta seconds.
     void step(float realDelta);
     // Frames of dt until at least seconds have passed in real time.

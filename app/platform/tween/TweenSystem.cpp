@@ -179,7 +179,8 @@ void TweenSystem::animate() {
             t.from = t.isLocal ? object->localPosition() : object->position();
         }
         float progress = t.duration > 0 ? (t.elapsed - t.delay) / t.duration : 1;
-        if (progress > 1)
+        // Not-a-number counts as the end, so that no time given can keep a tween running.
+        if (!(progress < 1))
             progress = 1;
         apply(t, *object, progress);
         if (progress >= 1) {

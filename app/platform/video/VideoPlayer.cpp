@@ -4,8 +4,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
 #include "platform/video/VideoSystem.h"
-#include "platform/video/detail/AudioOutput.h"
-#include "platform/video/detail/VideoDecoder.h"
+#include "platform/video/ffmpeg/AudioOutput.h"
+#include "platform/video/ffmpeg/VideoDecoder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 
 namespace refit {
 
-using detail::VideoError;
+using ffmpeg::VideoError;
 
 namespace {
 
@@ -192,7 +192,7 @@ void VideoPlayer::Prepare() {
     bool ok = decode("Prepare", [&] {
         std::string whitelist;
         std::string location = resolveLocation(whitelist);
-        auto decoder = std::make_unique<detail::VideoDecoder>(location, whitelist, 1, time_);
+        auto decoder = std::make_unique<ffmpeg::VideoDecoder>(location, whitelist, 1, time_);
         if (time_ > decoder->length()) {
             time_ = decoder->length();
             decoder->seek(time_);
@@ -208,7 +208,7 @@ void VideoPlayer::Prepare() {
     showCurrent();
     if (decoder_->hasAudio() && world().system<VideoSystem>().soundAvailable()) {
         try {
-            audio_ = detail::AudioOutput::open(decoder_->audioTrack());
+            audio_ = ffmpeg::AudioOutput::open(decoder_->audioTrack());
         } catch (const VideoError& e) {
             logWarning("VideoPlayer.Prepare(): " + url_ + ": " + e.what() +
                        "; playing without sound");

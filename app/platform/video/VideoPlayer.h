@@ -29,10 +29,10 @@
 
 namespace refit {
 
-namespace detail {
+namespace ffmpeg {
 class VideoDecoder;
 class AudioOutput;
-} // namespace detail
+} // namespace ffmpeg
 
 class VideoPlayer : public Component {
     REFIT_TYPE(VideoPlayer, Component)
@@ -128,8 +128,8 @@ private:
     bool decode(const char* operation, F&& step);
 
     std::string url_;
-    std::unique_ptr<detail::VideoDecoder> decoder_;
-    std::unique_ptr<detail::AudioOutput> audio_;
+    std::unique_ptr<ffmpeg::VideoDecoder> decoder_;
+    std::unique_ptr<ffmpeg::AudioOutput> audio_;
     std::shared_ptr<Texture> texture_;
     double time_ = 0;
     int frameIndex_ = -1;

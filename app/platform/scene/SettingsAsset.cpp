@@ -1,0 +1,85 @@
+#include "platform/scene/SettingsAsset.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/FieldLoader.h"
+#include "platform/scene/JsonChecks.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace refit {
+
+namespace {
+
+AssetError recordError(const std::string& label, const JsonFailure& f) {
+    return AssetError(fmt::format("AssetStore::load(): {}: {}: {}", label, f.where, f.what));
+}
+
+// The record loader: the file's "type" names a registered record type of the wanted kind.
+std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
+                                  std::type_index wantedType) {
+    const TypeInfo* wanted = TypeRegistry::instance().find(wantedType);
+    const TypeInfo* records = TypeRegistry::instance().find(typeid(SettingsAsset));
+    if (!wanted || !records || !wanted->isA(*records))
+        return nullptr;
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(store.readText(path));
+    } catch (const nlohmann::json::parse_error& e) {
+        throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
+    }
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+        throw AssetError(
+            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
+    const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
+    if (!type || !type->create || !type->isA(*wanted))
+        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
+                                     path, wanted->name, j["type"].get<std::string>()));
+    std::unique_ptr<Reflected> made = type->create();
+    auto* record = dynamic_cast<SettingsAsset*>(made.get());
+    if (!record)
+        throw AssetError(
+            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
+    made.release();
+    std::shared_ptr<SettingsAsset> shared(record);
+    shared->setTypeInfo(type);
+    settingsFromJson(*shared, j, &store, path);
+    return shared;
+}
+
+} // namespace
+
+// Registering any record type registers this base with it, so the asset store can load records
+// from the moment the first record type is known.
+void SettingsAsset::bind(TypeBuilder<SettingsAsset>&) {
+    AssetStore::registerFamilyLoader("settings records", loadRecord);
+}
+
+nlohmann::json settingsToJson(const SettingsAsset& record) {
+    nlohmann::json j = nlohmann::json::object();
+    j["type"] = record.typeInfo() ? record.typeInfo()->name : "SettingsAsset";
+    if (record.typeInfo())
+        for (const FieldInfo* f : record.typeInfo()->allFields())
+            if (f->set)
+                j[f->name] = valueToJson(f->get(record));
+    return j;
+}
+
+void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetStore* assets,
+                      const std::string& label) {
+    ResolveContext context;
+    context.assets = assets;
+    try {
+        applyFields(record, *record.typeInfo(), json, "", context, {"type"});
+    } catch (const JsonFailure& f) {
+        throw recordError(label, f);
+    }
+}
+
+void saveSettings(const SettingsAsset& record, AssetStore& assets) {
+    if (record.assetPath().empty())
+        throw AssetError("saveSettings(): the record has no asset file");
+    assets.writeTextAtomically(record.assetPath(), settingsToJson(record).dump(2) + "\n");
+}
+
+} // namespace refit

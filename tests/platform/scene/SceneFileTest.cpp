@@ -1,0 +1,116 @@
+#include "platform/Recorder.h"
+#include "support/TestWorld.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/ui/Image.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace refit;
+using namespace refit::test;
+
+namespace {
+
+class SceneFileTest : public WorldTest {
+protected:
+    SceneFileTest() { registerTestTypes(); }
+    std::string errorOf(const char* text) {
+        try {
+            SceneFile::parse(*world, text, "scenes/x.json");
+        } catch (const SceneLoadError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(SceneFileTest, ErrorsNameTheFileTheLocationAndWhatWasExpected) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spliterr"}]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/components/0/type: unknown component type "
+         "\"Spliterr\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/components/0/label: expected a string, "
+         "found a number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "target": "Nope"}]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/components/0/target: reference to nothing: "
+         "no object \"Nope\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": "A#Image"}]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/components/0/peer: expected a Recorder, "
+         "found a Image"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fired":
+             [{"target": "A#Recorder", "op": "Pong"}]}]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/components/0/fired: [0]: reference to "
+         "nothing: Recorder has no operation \"Pong\""},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/position: expected a list of 3 numbers, "
+         "found a list of 2"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "frames": 2}]}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/components/0/frames: the field \"frames\" "
+         "of Recorder is read-only"},
+        {R"({"objects": [{"nam": "A"}]})",
+         "SceneFile::load(): scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
+        {"{\"objects\": [\n  {\"name\": }]}",
+         "SceneFile::load(): scenes/x.json: line 2, column 12: the file is not valid JSON"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+}
+
+TEST_F(SceneFileTest, AFileWithAnErrorDoesNotHalfLoad) {
+    auto& before = createObject("Kept");
+    (void)before;
+    EXPECT_THROW(world->addScene(SceneFile::parse(*world, R"({"objects": [
+        {"name": "Good", "components": [{"type": "Recorder"}]},
+        {"name": "Bad", "components": [{"type": "Recorder", "label": false}]}]})",
+                                                  "x.json")),
+                 SceneLoadError);
+    EXPECT_NE(world->findObject("Kept"), nullptr);
+    EXPECT_EQ(world->findObject("Good"), nullptr);
+}
+
+TEST_F(SceneFileTest, ReferencesResolveToObjectsComponentsIdsAndLists) {
+    Scene& s = world->addScene(SceneFile::parse(*world, R"({"objects": [
+        {"name": "Root", "id": "root", "children": [{"name": "Leaf", "components": [{"type": "Image"}]}]},
+        {"name": "User", "layer": "UI", "rotation": [0, 90, 0], "components": [{"type": "Recorder",
+            "target": "@root/Leaf", "peer": "Other", "targets": ["Root", "Root/Leaf", null]}]},
+        {"name": "Other", "components": [{"type": "Recorder", "label": "other"}]}]})",
+                                                "x.json"));
+    auto* user = s.find("User")->getComponent<Recorder>();
+    EXPECT_EQ(user->target.get(), s.find("Root/Leaf"));
+    EXPECT_EQ(user->peer->label, "other");
+    ASSERT_EQ(user->targets.size(), 3u);
+    EXPECT_EQ(user->targets[0].get(), s.find("Root"));
+    EXPECT_FALSE(user->targets[2]);
+    EXPECT_EQ(s.find("User")->layer(), 5);
+    EXPECT_NEAR(s.find("User")->forward().x, 1.0f, 1e-5f);
+}
+
+TEST_F(SceneFileTest, AssetPathsStayInsideTheAssetsFolder) {
+    AssetStore store(assetsDir());
+    for (const char* path : {"../CMakeLists.txt", "/etc/passwd", "scenes/../../README.md", ""})
+        EXPECT_THROW(store.resolve(path), AssetError) << path;
+    EXPECT_NO_THROW(store.resolve("scenes/../project.json"));
+}
+
+TEST_F(SceneFileTest, AtomicWriteLeavesTheOldFileWhenItCannotWrite) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "refit-atomic-test";
+    fs::create_directories(dir);
+    fs::path file = dir / "record.json";
+    writeFileAtomically(file, "old");
+    writeFileAtomically(file, "new");
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "new");
+    EXPECT_THROW(writeFileAtomically(dir / "missing" / "x.json", "y"), AssetError);
+    fs::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#!/bin/bash
+# Runs the host with bad options and odd files; each case gives the exit code and a piece of the
+# message it must print.
+refit="$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkfifo "$scratch/pipe"
+mkdir "$scratch/folder"
+echo '[{"frames": 1}]' > "$scratch/steps.json"
+echo '[{"frames": 1e400}]' > "$scratch/huge.json"
+python3 -c 'print("[" * 50000 + "]" * 50000)' > "$scratch/deep.json"
+echo '[{"timeScale": 1e308}]' > "$scratch/scale.json"
+echo 'old expectation' > "$scratch/kept.jsonl"
+
+failures=0
+check() { # expected-exit message-piece args...
+    local want="$1" piece="$2"
+    shift 2
+    local out code
+    out=$(timeout 60 "$refit" "$@" 2>&1 </dev/null)
+    code=$?
+    if [[ $code != "$want" || "$out" != *"$piece"* ]]; then
+        echo "FAILED: refit $*"
+        echo "  wanted exit $want and \"$piece\", got exit $code:"
+        echo "$out" | tail -3 | sed 's/^/    /'
+        failures=$((failures + 1))
+    fi
+}
+
+run=(run assets/demo --headless)
+check 2 "--dt 0: expected a frame time above 0" "${run[@]}" --dt 0
+check 2 "--dt -0.1: expected a frame time above 0" "${run[@]}" --dt -0.1
+check 2 "--dt nan: expected a frame time above 0" "${run[@]}" --dt nan
+check 2 "--seconds -1: expected a length from 0" "${run[@]}" --seconds -1
+check 2 "--seconds nan: expected a length from 0" "${run[@]}" --seconds nan
+check 2 "--width 16384: expected 16 to 8192 pixels" "${run[@]}" --width 16384 --height 16384
+check 2 "--height 0: expected 16 to 8192 pixels" "${run[@]}" --height 0
+check 2 "--frame-every 0: expected a number of seconds above 0" "${run[@]}" --frame-every 0
+check 1 "--frames /proc/refit-frames: cannot make the folder" "${run[@]}" --seconds 0.1 \
+    --frames /proc/refit-frames
+check 0 "frames played" "${run[@]}" --seconds 0.1
+
+play=(play assets/demo --script)
+check 2 "$scratch/folder: cannot open the file: not a regular file" "${play[@]}" "$scratch/folder"
+check 2 "$scratch/pipe: cannot open the file: not a regular file" "${play[@]}" "$scratch/pipe"
+check 2 "$scratch/none.json: cannot open the file" "${play[@]}" "$scratch/none.json"
+check 2 "line 1, column 13: the number \"1e400\" is beyond the range of a double" \
+    "${play[@]}" "$scratch/huge.json"
+check 2 "line 1, column 257: the JSON nests deeper than 256 levels" "${play[@]}" "$scratch/deep.json"
+check 2 "\"timeScale\" must be a number from 0 to 100" "${play[@]}" "$scratch/scale.json"
+check 2 "--write-expect needs --expect FILE" "${play[@]}" "$scratch/steps.json" --write-expect
+check 1 "the folder $scratch/none does not exist" "${play[@]}" "$scratch/steps.json" \
+    --expect "$scratch/none/out.jsonl" --write-expect
+check 2 "$scratch/pipe: cannot open the file: not a regular file (the expected output)" \
+    "${play[@]}" "$scratch/steps.json" --expect "$scratch/pipe"
+check 1 "$scratch/folder: the write failed; the file is unchanged" "${play[@]}" \
+    "$scratch/steps.json" --expect "$scratch/folder" --write-expect
+check 0 "wrote $scratch/kept.jsonl" "${play[@]}" "$scratch/steps.json" --expect \
+    "$scratch/kept.jsonl" --write-expect
+if grep -q "old expectation" "$scratch/kept.jsonl" || ls -A "$scratch" | grep -q '^\.'; then
+    echo "FAILED: --write-expect left the old text or a temporary file"
+    failures=$((failures + 1))
+fi
+check 0 "lines as expected in $scratch/kept.jsonl" "${play[@]}" "$scratch/steps.json" --expect \
+    "$scratch/kept.jsonl"
+
+exit $((failures > 0))

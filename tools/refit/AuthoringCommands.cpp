@@ -1,0 +1,94 @@
+// The authoring subcommands that rewrite asset files: the specimen generator, the video-data
+// tool and the marker-pose capture.
+
+#include "refit/Command.h"
+
+#include "authoring/MarkerPoseCapture.h"
+#include "authoring/VideoDataTool.h"
+#include "platform/core/Log.h"
+#include "refit/Project.h"
+#include "specimen/SpecimenGenerator.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+namespace refit::host {
+
+namespace {
+
+int runRecordTool(const char* name, const GlobalOptions& global,
+                  const std::function<authoring::ToolResult(World&)>& tool) {
+    try {
+        Target t = findTarget("", global.assets);
+        World world(t.assetsRoot);
+        authoring::ToolResult result = tool(world);
+        std::cout << fmt::format("refit {}: {} record files written, {} unchanged\n", name,
+                                 result.written.size(), result.unchanged.size());
+        if (!result.ok) {
+            std::cerr << fmt::format("refit {}: {}\n", name, result.error);
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << fmt::format("refit {}: {}\n", name, e.what());
+        return 1;
+    }
+}
+
+} // namespace
+
+Command addGenerateSpecimenCommand(CLI::App& app, const GlobalOptions&) {
+    auto* cmd = app.add_subcommand(
+        "generate-specimen", "Make the sample specimen: a nodule fractured into pieces, as glTF");
+    auto o = std::make_shared<SpecimenOptions>();
+    auto out = std::make_shared<std::string>(o->output.string());
+    cmd->add_option("--pieces", o->pieces, "How many pieces");
+    cmd->add_option("--seed", o->seed, "The seed; the same seed gives the same file");
+    cmd->add_option("--out", *out, "The .gltf or .glb file to write");
+    return {cmd, [o, out] {
+                o->output = *out;
+                try {
+                    SpecimenSummary summary = generateSpecimen(*o);
+                    std::cout << fmt::format("refit generate-specimen: {} pieces, volume {:.6f} "
+                                             "of the nodule's {:.6f}, written to {}\n",
+                                             summary.pieces, summary.volume, summary.noduleVolume,
+                                             *out);
+                    return 0;
+                } catch (const std::exception& e) {
+                    std::cerr << fmt::format("refit generate-specimen: {}\n", e.what());
+                    return 1;
+                }
+            }};
+}
+
+Command addVideoDataCommand(CLI::App& app, const GlobalOptions& global) {
+    auto* cmd = app.add_subcommand("video-data",
+                                   "Fill the records' piece codes, clip numbers and start times "
+                                   "from the video-data text file");
+    auto o = std::make_shared<authoring::VideoDataToolOptions>();
+    cmd->add_option("--text", o->textFile, "The text file, inside assets/");
+    cmd->add_option("--records", o->records,
+                    "The record files in the file's piece order (default: records/)");
+    return {cmd, [o, &global] {
+                Log::instance().setEcho(!global.quiet);
+                return runRecordTool("video-data", global, [&](World& world) {
+                    return authoring::runVideoDataTool(world, *o);
+                });
+            }};
+}
+
+Command addCaptureMarkersCommand(CLI::App& app, const GlobalOptions& global) {
+    auto* cmd = app.add_subcommand(
+        "capture-markers", "Write each record's hit-marker pose from a scene's marker objects");
+    auto scene = std::make_shared<std::string>();
+    cmd->add_option("scene", *scene, "The scene holding the markers")->required();
+    return {cmd, [scene, &global] {
+                Log::instance().setEcho(!global.quiet);
+                return runRecordTool("capture-markers", global, [&](World& world) {
+                    return authoring::runMarkerPoseCapture(world, *scene);
+                });
+            }};
+}
+
+} // namespace refit::host

@@ -1,0 +1,120 @@
+// `refit play`: a scene or project headless under a script, printing JSON lines, optionally
+// compared with (or written to) the expected output.
+
+#include "refit/Command.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
+#include "platform/runner/ScriptRunner.h"
+#include "platform/scene/JsonText.h"
+#include "platform/scene/SceneFile.h"
+#include "refit/Project.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <sstream>
+
+namespace refit::host {
+
+namespace {
+
+struct PlayOptions {
+    std::string target, script, expect;
+    bool writeExpect = false;
+};
+
+int play(const PlayOptions& o, const GlobalOptions& global) {
+    if (o.writeExpect && o.expect.empty()) {
+        std::cerr << "refit play: --write-expect needs --expect FILE\n";
+        return 2;
+    }
+    nlohmann::json script;
+    try {
+        script = parseJsonText(readRegularFile(o.script, o.script));
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit play: {}\n", e.what());
+        return 2;
+    } catch (const JsonTextError& e) {
+        std::cerr << fmt::format("refit play: {}: {}\n", o.script, e.what());
+        return 2;
+    }
+    Log::instance().setEcho(false);
+    std::ostringstream captured;
+    bool capture = !o.expect.empty();
+    std::ostream& out = capture ? static_cast<std::ostream&>(captured) : std::cout;
+    int status = 0;
+    {
+        std::unique_ptr<World> world;
+        try {
+            Target t = findTarget(o.target, global.assets);
+            world = std::make_unique<World>(t.assetsRoot);
+            // The runner listens before the scene loads, so the load's own entries are printed.
+            ScriptRunner runner(*world, out);
+            if (world->assets().exists("project.json"))
+                world->setProject(SceneFile::loadProject(world->assets()));
+            if (!t.scene.empty())
+                world->loadScene(t.scene);
+            else
+                world->loadScene(0);
+            runner.run(script);
+        } catch (const ScriptError& e) {
+            std::cerr << fmt::format("refit play: {}: {}\n", o.script, e.what());
+            status = 2;
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit play: {}\n", e.what());
+            status = 1;
+        }
+    }
+    if (status != 0 || !capture)
+        return status;
+    std::vector<std::string> actual;
+    {
+        std::istringstream lines(captured.str());
+        for (std::string line; std::getline(lines, line);)
+            actual.push_back(line);
+    }
+    if (o.writeExpect) {
+        try {
+            writeFileAtomically(o.expect, captured.str());
+        } catch (const AssetError& e) {
+            std::cerr << fmt::format("refit play: --expect: {}\n", e.what());
+            return 1;
+        }
+        std::cout << fmt::format("refit play: wrote {}\n", o.expect);
+        return 0;
+    }
+    std::vector<std::string> expected;
+    try {
+        std::istringstream in(readRegularFile(o.expect, o.expect));
+        for (std::string line; std::getline(in, line);)
+            expected.push_back(line);
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit play: {} (the expected output)\n", e.what());
+        return 2;
+    }
+    std::string difference = compareLines(actual, expected);
+    if (!difference.empty()) {
+        std::cerr << fmt::format("refit play: the output differs from {} at {}\n", o.expect,
+                                 difference);
+        return 3;
+    }
+    std::cout << fmt::format("refit play: {} lines as expected in {}\n", actual.size(), o.expect);
+    return 0;
+}
+
+} // namespace
+
+Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
+    auto* cmd = app.add_subcommand("play", "Play a scene or project headless under a script");
+    auto o = std::make_shared<PlayOptions>();
+    cmd->add_option("target", o->target, "Scene file, project file or project folder")->required();
+    cmd->add_option("--script", o->script, "The script of steps (JSON)")->required();
+    cmd->add_option("--expect", o->expect, "Compare the output with this file");
+    cmd->add_flag("--write-expect", o->writeExpect,
+                  "Write the output to the --expect file instead");
+    return {cmd, [o, &global] { return play(*o, global); }};
+}
+
+} // namespace refit::host

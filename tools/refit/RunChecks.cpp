@@ -1,0 +1,40 @@
+// The bounds of `refit run`'s options: a frame time that never advances, a length that is not a
+// number or a screen of gigabytes is refused before anything plays.
+
+#include "refit/Run.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace refit::host {
+
+namespace {
+constexpr double MaxSeconds = 7 * 24 * 3600.0;
+constexpr float MaxDt = 1.0f;
+constexpr int MinSide = 16;
+constexpr int MaxSide = 8192;
+constexpr long MaxPixels = 7680L * 4320L;
+} // namespace
+
+std::string checkRunOptions(const RunOptions& o) {
+    if (!std::isfinite(o.dt) || o.dt <= 0 || o.dt > MaxDt)
+        return fmt::format("--dt {}: expected a frame time above 0 and at most {} s", o.dt, MaxDt);
+    if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > MaxSeconds)
+        return fmt::format("--seconds {}: expected a length from 0 to {} s", o.seconds, MaxSeconds);
+    if (o.width < MinSide || o.width > MaxSide)
+        return fmt::format("--width {}: expected {} to {} pixels", o.width, MinSide, MaxSide);
+    if (o.height < MinSide || o.height > MaxSide)
+        return fmt::format("--height {}: expected {} to {} pixels", o.height, MinSide, MaxSide);
+    if (static_cast<long>(o.width) * o.height > MaxPixels)
+        return fmt::format("--width {} --height {}: at most {} pixels in all", o.width, o.height,
+                           MaxPixels);
+    if (!std::isfinite(o.frameEvery) || o.frameEvery <= 0)
+        return fmt::format("--frame-every {}: expected a number of seconds above 0", o.frameEvery);
+    if (!std::isfinite(o.trackAfter))
+        return fmt::format("--track-after {}: expected a number of seconds (-1: never)",
+                           o.trackAfter);
+    return {};
+}
+
+} // namespace refit::host

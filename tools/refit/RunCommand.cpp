@@ -1,0 +1,30 @@
+// `refit run`: the exhibit from the project's first scene (see Run.h).
+
+#include "refit/Command.h"
+#include "refit/Run.h"
+
+namespace refit::host {
+
+Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
+    auto* cmd = app.add_subcommand("run", "Play the exhibit from the project's first scene");
+    auto o = std::make_shared<RunOptions>();
+    cmd->add_option("target", o->target, "Project folder or scene (default: assets)");
+    auto* seconds = cmd->add_option("--seconds", o->seconds,
+                                    "How long to play (a window plays until it is closed)");
+    cmd->add_option("--dt", o->dt, "Frame time of a headless run");
+    cmd->add_flag("--headless", o->headless, "No window even when a display is there");
+    cmd->add_option("--width", o->width, "Screen width");
+    cmd->add_option("--height", o->height, "Screen height");
+    cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
+    cmd->add_option("--frame-every", o->frameEvery, "Seconds between written frames");
+    cmd->add_option("--screenshot", o->screenshot, "Headless: the last frame as PNG");
+    cmd->add_option("--track-after", o->trackAfter,
+                    "Desktop emulation: seconds until the target is found (-1: never)");
+    return {cmd, [o, seconds, &global] {
+                o->assets = global.assets;
+                o->secondsGiven = seconds->count() > 0;
+                return run(*o);
+            }};
+}
+
+} // namespace refit::host
