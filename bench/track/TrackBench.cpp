@@ -60,7 +60,10 @@ void trackedFrame(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(tracker.process(next()));
 }
-BENCHMARK(trackedFrame)->Name("Track/Frame/Tracked")->Args({640, 480})->Args({1280, 720})
+BENCHMARK(trackedFrame)
+    ->Name("Track/Frame/Tracked")
+    ->Args({640, 480})
+    ->Args({1280, 720})
     ->Unit(benchmark::kMillisecond);
 
 void detectFrame(benchmark::State& state) {
@@ -70,14 +73,17 @@ void detectFrame(benchmark::State& state) {
     std::size_t i = 0;
     int found = 0;
     for (auto _ : state) {
-        DetectionResult r =
-            detectTargets(feed[i].gray, 0, {&shippedTarget()}, {DetectionRequest{0}}, FeatureKind::Orb, 1000);
+        DetectionResult r = detectTargets(feed[i].gray, 0, {&shippedTarget()},
+                                          {DetectionRequest{0}}, FeatureKind::Orb, 1000);
         found += !r.found.empty();
         i = (i + 1) % feed.size();
     }
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(detectFrame)->Name("Track/Frame/Detect")->Args({640, 480})->Args({1280, 720})
+BENCHMARK(detectFrame)
+    ->Name("Track/Frame/Detect")
+    ->Args({640, 480})
+    ->Args({1280, 720})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -29,8 +29,8 @@ namespace {
 std::vector<cv::Point2f> corners(const PlanarTarget& target, const TargetPose& pose,
                                  const CameraIntrinsics& k) {
     std::vector<cv::Point2f> out;
-    cv::projectPoints(target.cornerPoints(), pose.rodrigues(), pose.translation, cv::Mat(k.matrix()),
-                      k.distortion, out);
+    cv::projectPoints(target.cornerPoints(), pose.rodrigues(), pose.translation,
+                      cv::Mat(k.matrix()), k.distortion, out);
     return out;
 }
 
@@ -49,7 +49,8 @@ double percentile(std::vector<double> v, double p) {
 }
 
 double mean(const std::vector<double>& v) {
-    return v.empty() ? NAN : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    return v.empty() ? NAN
+                     : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
 // Standard deviation of corner positions over frames, averaged over corners (pixels).
@@ -99,8 +100,6 @@ int main(int argc, char** argv) {
     TrackerSettings sync;
     sync.detectInBackground = false;
     sync.features = o.features;
-    TrackerSettings raw = sync;
-    raw.filter = false;
 
     // 1. A visit: moving, a hand, a dim spell, a look away; blur and noise.
     std::vector<double> transPct, rotDeg, cornerPx, detectMs, trackMs;
@@ -115,13 +114,11 @@ int main(int argc, char** argv) {
         CameraFrame frame;
         for (int n = 0; n * dt < o.seconds; ++n) {
             feed.read(n * dt, frame);
-            int applied = tracker.detectionsApplied();
             auto start = std::chrono::steady_clock::now();
             const TargetReport& r = tracker.process(frame).front();
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                  start)
-                            .count();
-            (void)applied;
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             auto truth = feed.truePose("specimen-card");
             std::vector<cv::Point2f> trueCorners = feed.trueCorners("specimen-card");
             bool inView = truth && std::all_of(trueCorners.begin(), trueCorners.end(), [&](auto p) {
@@ -138,7 +135,7 @@ int main(int argc, char** argv) {
                 rotDeg.push_back(rotationDifferenceDegrees(r.rawPose, *truth));
                 cornerPx.push_back(cornerError(corners(target, r.pose, k), trueCorners));
             }
-            (tracker.lastDetectionSeconds() > 0 && r.measured ? trackMs : trackMs).push_back(ms);
+            trackMs.push_back(ms);
         }
     }
 
@@ -237,7 +234,8 @@ int main(int argc, char** argv) {
             std::vector<SyntheticCard> cards;
             if (variant == 1)
                 cards.push_back(syntheticCardOf(floorCard));
-            SyntheticCameraSource feed(cards, SyntheticPath(SyntheticPath::Kind::Random, 11), k, {});
+            SyntheticCameraSource feed(cards, SyntheticPath(SyntheticPath::Kind::Random, 11), k,
+                                       {});
             ImageTracker tracker(k, sync);
             tracker.addTarget(target);
             CameraFrame frame;
@@ -258,10 +256,11 @@ int main(int argc, char** argv) {
         for (int n = 0; n < 20; ++n) {
             feed.read(n * 0.5, frame);
             auto start = std::chrono::steady_clock::now();
-            detectTargets(frame.gray, n, {&target}, {DetectionRequest{0}}, o.features, sync.frameFeatures);
-            detectMs.push_back(std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
+            detectTargets(frame.gray, n, {&target}, {DetectionRequest{0}}, o.features,
+                          sync.frameFeatures);
+            detectMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
         }
     }
     double detectedShare = framesInView ? 100.0 * framesFound / framesInView : 0;

@@ -46,8 +46,10 @@ cv::Mat specimenPortrait(const Model& model, int size) {
             const Mesh& mesh = *model.meshes[static_cast<std::size_t>(node.mesh)].mesh;
             // Stone tones: a deterministic shade per piece.
             std::uint32_t h = static_cast<std::uint32_t>(piece) * 2654435761u;
-            double tone = 0.55 + 0.45 * ((h >> 8) % 1000) / 1000.0;
-            cv::Scalar base(95 * tone + 20, 125 * tone + 20, 150 * tone + 25);
+            // A wide spread of tones: neighbouring pieces stand apart, and their meeting edges
+            // give the card corners inside the picture too.
+            double tone = 0.3 + 0.7 * ((h >> 8) % 1000) / 1000.0;
+            cv::Scalar base(120 * tone + 15, 160 * tone + 15, 195 * tone + 20);
             for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
                 Vec3 v[3];
                 for (int k = 0; k < 3; ++k)
@@ -60,7 +62,7 @@ cv::Mat specimenPortrait(const Model& model, int size) {
                 if (normal.z > 0) // faces away (the view looks along -z)
                     continue;
                 float lambert = std::max(0.0f, glm::dot(normal, view * light));
-                double shade = 0.35 + 0.65 * lambert;
+                double shade = 0.25 + 0.85 * lambert;
                 Tri t;
                 for (int k = 0; k < 3; ++k)
                     t.p[k] = cv::Point2f(v[k].x, -v[k].y);
@@ -84,9 +86,11 @@ cv::Mat specimenPortrait(const Model& model, int size) {
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
     float scale = 0.92f * size / std::max(maxX - minX, maxY - minY);
-    cv::Point2f offset(size / 2.0f - scale * (minX + maxX) / 2, size / 2.0f - scale * (minY + maxY) / 2);
+    cv::Point2f offset(size / 2.0f - scale * (minX + maxX) / 2,
+                       size / 2.0f - scale * (minY + maxY) / 2);
     // Far triangles first; the view looks along -z, so the far ones have the smallest z.
-    std::sort(tris.begin(), tris.end(), [](const Tri& a, const Tri& b) { return a.depth < b.depth; });
+    std::sort(tris.begin(), tris.end(),
+              [](const Tri& a, const Tri& b) { return a.depth < b.depth; });
     for (const Tri& t : tris) {
         std::array<cv::Point, 3> p;
         for (int k = 0; k < 3; ++k)
@@ -142,7 +146,8 @@ std::string pdfOfImage(const cv::Mat& image, double widthMetres) {
                                   image.cols, image.rows, jpeg.size(),
                                   std::string(jpeg.begin(), jpeg.end())));
     std::string content = fmt::format("q {:.3f} 0 0 {:.3f} 0 0 cm /Card Do Q", w, h);
-    objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
+    objects.push_back(
+        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -182,9 +187,8 @@ Command addMakeTargetCommand(CLI::App& app, const GlobalOptions& global) {
 int makeTarget(const MakeTargetOptions& options) {
     try {
         if (!(options.width > 0.02 && options.width < 10))
-            throw std::runtime_error(
-                fmt::format("--width {}: expected a printed width in metres (0.02 to 10)",
-                            options.width));
+            throw std::runtime_error(fmt::format(
+                "--width {}: expected a printed width in metres (0.02 to 10)", options.width));
         Target t = findTarget("", options.assets);
         AssetStore store(t.assetsRoot);
         cv::Mat card;
@@ -196,8 +200,8 @@ int makeTarget(const MakeTargetOptions& options) {
             design.picture = specimenPortrait(*GltfLoader::load(store, options.model), 900);
             card = ar::drawTargetCard(design);
         } else {
-            throw std::runtime_error(fmt::format(
-                "--name {}: expected specimen-card or floor-card", options.name));
+            throw std::runtime_error(
+                fmt::format("--name {}: expected specimen-card or floor-card", options.name));
         }
         std::filesystem::path folder =
             options.out.empty() ? store.root() / "targets" : std::filesystem::path(options.out);

@@ -11,7 +11,7 @@ struct MakeTargetOptions {
     std::string name = "specimen-card"; // or floor-card
     double width = 0.40;                // printed width in metres
     std::string out;                    // folder; default: the assets' targets/
-    std::string assets; // --assets
+    std::string assets;                 // --assets
     std::string model = "models/specimen.gltf";
     unsigned seed = 1;
 };

@@ -48,8 +48,8 @@ Detection refineDetection(const cv::Mat& gray, const PlanarTarget& target,
         if (box.area() < 400)
             return {};
         // The card as it would look under h, over the part of the frame it covers.
-        cv::Matx33d shift{1, 0, -static_cast<double>(box.x), 0, 1, -static_cast<double>(box.y),
-                          0, 0, 1};
+        cv::Matx33d shift{1, 0, -static_cast<double>(box.x), 0, 1, -static_cast<double>(box.y), 0,
+                          0, 1};
         cv::Mat warped;
         cv::warpPerspective(target.gray, warped, cv::Mat(shift * h), box.size(), cv::INTER_AREA,
                             cv::BORDER_CONSTANT, 0);
@@ -83,7 +83,8 @@ Detection refineDetection(const cv::Mat& gray, const PlanarTarget& target,
             return {};
         cv::perspectiveTransform(good, fromCard, cv::Mat(back));
         std::vector<unsigned char> inliers;
-        cv::Mat fitted = cv::findHomography(fromCard, toFrame, cv::RANSAC, 2.0, inliers, 500, 0.995);
+        cv::Mat fitted =
+            cv::findHomography(fromCard, toFrame, cv::RANSAC, 2.0, inliers, 500, 0.995);
         if (fitted.empty())
             return {};
         h = cv::Matx33d(fitted);
@@ -108,8 +109,8 @@ DetectionResult detectTargets(const cv::Mat& gray, std::int64_t frameIndex,
     result.frameIndex = frameIndex;
     for (const DetectionRequest& r : wanted)
         if (r.tracked) {
-            Detection d = refineDetection(gray, *targets[static_cast<std::size_t>(r.target)],
-                                          r.homography);
+            Detection d =
+                refineDetection(gray, *targets[static_cast<std::size_t>(r.target)], r.homography);
             d.target = r.target;
             if (d.cardPixels.size() >= 15 &&
                 plausibleOutline(d.homography, *targets[static_cast<std::size_t>(r.target)],
@@ -123,8 +124,8 @@ DetectionResult detectTargets(const cv::Mat& gray, std::int64_t frameIndex,
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
     if (anyUntracked)
-        makeFrameDetector(kind, maxFeatures)->detectAndCompute(gray, cv::noArray(), keypoints,
-                                                               descriptors);
+        makeFrameDetector(kind, maxFeatures)
+            ->detectAndCompute(gray, cv::noArray(), keypoints, descriptors);
     if (keypoints.size() >= 12) {
         cv::BFMatcher matcher(cv::NORM_HAMMING);
         for (const DetectionRequest& request : wanted) {

@@ -64,8 +64,7 @@ public:
     void setTargets(std::vector<const PlanarTarget*> targets);
     bool busy() const;
     // Starts a job over a frame for the wanted targets; false when one is still running.
-    bool submit(const cv::Mat& gray, std::int64_t frameIndex,
-                std::vector<DetectionRequest> wanted);
+    bool submit(const cv::Mat& gray, std::int64_t frameIndex, std::vector<DetectionRequest> wanted);
     // The finished job's result, once.
     std::optional<DetectionResult> take();
 

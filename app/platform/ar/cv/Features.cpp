@@ -27,8 +27,8 @@ FeatureSet extractTargetFeatures(const cv::Mat& gray, FeatureKind kind, int refe
     cv::resize(gray, small, {}, scale, scale, cv::INTER_AREA);
     cv::Ptr<cv::Feature2D> detector =
         kind == FeatureKind::Akaze
-            ? cv::Ptr<cv::Feature2D>(cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3,
-                                                       0.0005f, 4, 4))
+            ? cv::Ptr<cv::Feature2D>(
+                  cv::AKAZE::create(cv::AKAZE::DESCRIPTOR_MLDB, 0, 3, 0.0005f, 4, 4))
             : cv::Ptr<cv::Feature2D>(
                   cv::ORB::create(1500, 1.2f, 8, 19, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12));
     detector->detectAndCompute(small, cv::noArray(), out.keypoints, out.descriptors);

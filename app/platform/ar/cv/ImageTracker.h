@@ -22,7 +22,9 @@ public:
     // Returns the target's index in reports().
     int addTarget(PlanarTarget target);
     std::size_t targetCount() const { return targets_.size(); }
-    const PlanarTarget& target(int index) const { return *targets_[static_cast<std::size_t>(index)]; }
+    const PlanarTarget& target(int index) const {
+        return *targets_[static_cast<std::size_t>(index)];
+    }
 
     void setIntrinsics(const CameraIntrinsics& camera) { camera_ = camera; }
     const CameraIntrinsics& intrinsics() const { return camera_; }

@@ -60,8 +60,8 @@ std::string featureCacheFile(const std::string& pictureFile, FeatureKind kind) {
 }
 
 FeatureSet cachedFeatures(const std::string& pictureFile, const cv::Mat& gray, FeatureKind kind) {
-    std::string key = fmt::format("{:016x}-{}", fnv1a(readBytes(pictureFile)),
-                                  featureSettingsKey(kind));
+    std::string key =
+        fmt::format("{:016x}-{}", fnv1a(readBytes(pictureFile)), featureSettingsKey(kind));
     std::string cache = featureCacheFile(pictureFile, kind);
     if (std::filesystem::exists(cache)) {
         try {
@@ -105,8 +105,8 @@ PlanarTarget makeTarget(std::string name, const cv::Mat& picture, double physica
     if (picture.channels() == 1)
         t.gray = picture.clone();
     else
-        cv::cvtColor(picture, t.gray, picture.channels() == 4 ? cv::COLOR_BGRA2GRAY
-                                                              : cv::COLOR_BGR2GRAY);
+        cv::cvtColor(picture, t.gray,
+                     picture.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     t.physicalWidth = physicalWidth;
     t.features = extractTargetFeatures(t.gray, kind);
     return t;
@@ -124,7 +124,8 @@ PlanarTarget loadTarget(AssetStore& assets, const std::string& name, FeatureKind
     }
     if (!description.is_object() || !description.contains("image") ||
         !description["image"].is_string())
-        throw TargetError(fmt::format("{}: /image: expected the picture's file name", descriptionPath));
+        throw TargetError(
+            fmt::format("{}: /image: expected the picture's file name", descriptionPath));
     double width = description.value("physicalWidth", 0.0);
     if (!description.contains("physicalWidth") || !description["physicalWidth"].is_number() ||
         !(width > 0))

@@ -26,7 +26,7 @@ public:
 struct PlanarTarget {
     std::string name;
     cv::Mat gray;
-    cv::Mat color; // BGR, for drawing the card in the synthetic view
+    cv::Mat color;              // BGR, for drawing the card in the synthetic view
     double physicalWidth = 0.4; // metres
     FeatureSet features;
 

@@ -26,8 +26,8 @@ cv::Mat makeFloor(std::uint32_t seed) {
     cv::GaussianBlur(floor, floor, {0, 0}, 6);
     for (int i = 0; i < 90; ++i) {
         cv::Point a(static_cast<int>(uniform(0, size)), static_cast<int>(uniform(0, size)));
-        cv::Point b = a + cv::Point(static_cast<int>(uniform(-40, 40)),
-                                    static_cast<int>(uniform(-40, 40)));
+        cv::Point b =
+            a + cv::Point(static_cast<int>(uniform(-40, 40)), static_cast<int>(uniform(-40, 40)));
         double l = uniform(60, 170);
         cv::line(floor, a, b, {l, l, l}, 1, cv::LINE_AA);
     }
@@ -84,16 +84,14 @@ TargetPose SyntheticCameraSource::poseInCamera(const SyntheticCard& card,
     return TargetPose::fromEngine(position, rotation);
 }
 
-cv::Matx33d SyntheticCameraSource::cardHomography(const SyntheticCard& card,
-                                                  const TargetPose& pose, int pictureWidth,
-                                                  int pictureHeight) const {
+cv::Matx33d SyntheticCameraSource::cardHomography(const SyntheticCard& card, const TargetPose& pose,
+                                                  int pictureWidth, int pictureHeight) const {
     double s = card.physicalWidth / pictureWidth;
-    cv::Matx33d pixelToCard{s, 0, (0.5 - 0.5 * pictureWidth) * s,
-                            0, s, (0.5 - 0.5 * pictureHeight) * s,
-                            0, 0, 1};
+    cv::Matx33d pixelToCard{
+        s, 0, (0.5 - 0.5 * pictureWidth) * s, 0, s, (0.5 - 0.5 * pictureHeight) * s, 0, 0, 1};
     const cv::Matx33d& r = pose.rotation;
-    cv::Matx33d rt{r(0, 0), r(0, 1), pose.translation[0], r(1, 0), r(1, 1),
-                   pose.translation[1], r(2, 0), r(2, 1), pose.translation[2]};
+    cv::Matx33d rt{r(0, 0), r(0, 1), pose.translation[0], r(1, 0), r(1, 1), pose.translation[1],
+                   r(2, 0), r(2, 1), pose.translation[2]};
     return intrinsicMatrix(intrinsics_) * rt * pixelToCard;
 }
 
@@ -193,10 +191,9 @@ bool SyntheticCameraSource::read(double time, CameraFrame& frame) {
                                  static_cast<int>(intrinsics_.fy * p[1] / p[2] + intrinsics_.cy));
             };
             double spread = 0.3 * moment_.occlusion;
-            std::vector<cv::Point> arm{project(reach, -h * (0.25 + spread)),
-                                       project(w, -h * (0.3 + spread)),
-                                       project(w, h * (0.35 + spread)),
-                                       project(reach, h * (0.3 + spread))};
+            std::vector<cv::Point> arm{
+                project(reach, -h * (0.25 + spread)), project(w, -h * (0.3 + spread)),
+                project(w, h * (0.35 + spread)), project(reach, h * (0.3 + spread))};
             cv::fillConvexPoly(picture, arm, cv::Scalar(120, 150, 205), cv::LINE_AA);
             cv::Point palm = project(reach, 0);
             cv::Point edge = project(reach + w * 0.12, 0);

@@ -71,8 +71,8 @@ public:
 
 private:
     void drawFloor(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
-    cv::Matx33d cardHomography(const SyntheticCard& card, const TargetPose& pose,
-                               int pictureWidth, int pictureHeight) const;
+    cv::Matx33d cardHomography(const SyntheticCard& card, const TargetPose& pose, int pictureWidth,
+                               int pictureHeight) const;
     std::vector<SyntheticCard> cards_;
     SyntheticPath path_;
     CameraIntrinsics intrinsics_;

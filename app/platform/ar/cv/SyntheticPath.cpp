@@ -17,8 +17,8 @@ Quat lookRotation(const Vec3& from, const Vec3& to) {
     return glm::normalize(glm::quat_cast(m));
 }
 
-SyntheticPath::SyntheticPath(Kind kind, std::uint32_t seed, float distance)
-    : kind_(kind), distance_(distance) {
+SyntheticPath::SyntheticPath(Kind kind, std::uint32_t seed, float distance, float lookHeight)
+    : kind_(kind), distance_(distance), lookHeight_(lookHeight) {
     std::mt19937 engine(seed);
     for (float& p : phases_)
         p = static_cast<float>(engine() / 4294967296.0 * 6.2831853);
@@ -51,14 +51,16 @@ SyntheticMoment SyntheticPath::at(double time) const {
     auto t = static_cast<float>(time);
     // Orbit: azimuth around the card (0: standing at its bottom edge), elevation above it.
     float azimuth = 0, elevation = 50, distance = distance_;
-    Vec3 lookAt{0, 0.08f, 0};
+    Vec3 lookAt{0, lookHeight_, 0};
     if (kind_ == Kind::Still) {
         // Nothing moves.
     } else if (kind_ == Kind::Random) {
         azimuth = 35 * std::sin(0.21f * t + phases_[0]) + 12 * std::sin(0.53f * t + phases_[1]);
-        elevation = 52 + 12 * std::sin(0.17f * t + phases_[2]) + 4 * std::sin(0.71f * t + phases_[3]);
+        elevation =
+            52 + 12 * std::sin(0.17f * t + phases_[2]) + 4 * std::sin(0.71f * t + phases_[3]);
         distance = distance_ * (1 + 0.25f * std::sin(0.13f * t + phases_[4]));
-        lookAt += Vec3(0.04f * std::sin(0.9f * t + phases_[5]), 0, 0.03f * std::cos(0.7f * t));
+        lookAt += Vec3(0.04f * std::sin(0.9f * t + phases_[5]), 0, 0.03f * std::cos(0.7f * t)) *
+                  distance_;
     } else {
         float c = std::fmod(t, 30.0f);
         azimuth = 20 * std::sin(0.25f * t) + 4 * std::sin(1.3f * t);
@@ -66,14 +68,14 @@ SyntheticMoment SyntheticPath::at(double time) const {
         distance = distance_ * (1 + 0.12f * std::sin(0.31f * t));
         // Looking away at the start (the visitor has not yet aimed) and from 22 to 25 s.
         float away = std::max(1 - smooth((c - 0.4f) / 0.8f), window(c, 22, 25, 0.6f));
-        lookAt += Vec3(1.4f * away, 0, 0.6f * away);
+        lookAt += Vec3(1.9f * away, 0, 0.8f * away) * distance_;
         m.occlusion = 0.45f * window(c, 12, 14.5f, 0.4f);
         m.exposure = 1 - 0.55f * window(c, 17, 19.5f, 0.8f);
     }
     float a = glm::radians(azimuth), e = glm::radians(elevation);
-    m.cameraPosition = Vec3(std::sin(a) * std::cos(e), std::sin(e), -std::cos(a) * std::cos(e)) *
-                           distance +
-                       Vec3(0, 0.08f, 0);
+    m.cameraPosition =
+        Vec3(std::sin(a) * std::cos(e), std::sin(e), -std::cos(a) * std::cos(e)) * distance +
+        Vec3(0, lookHeight_, 0);
     m.cameraRotation = lookRotation(m.cameraPosition, lookAt);
     return m;
 }

@@ -28,7 +28,9 @@ public:
         // Holds still above the card.
         Still,
     };
-    explicit SyntheticPath(Kind kind = Kind::Visit, std::uint32_t seed = 1, float distance = 0.75f);
+    // distance: metres from the point looked at; lookHeight: that point's height above the card.
+    explicit SyntheticPath(Kind kind = Kind::Visit, std::uint32_t seed = 1, float distance = 1.1f,
+                           float lookHeight = 0.08f);
     static Kind kindFromName(const std::string& name); // throws std::invalid_argument
 
     SyntheticMoment at(double time) const;
@@ -37,6 +39,7 @@ public:
 private:
     Kind kind_;
     float distance_;
+    float lookHeight_;
     float phases_[6];
 };
 

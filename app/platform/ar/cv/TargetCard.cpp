@@ -29,14 +29,14 @@ cv::Scalar mutedColour(Dice& dice) {
 }
 
 // Small irregular polygons, strokes and dots scattered over a region.
-void scatterMarks(cv::Mat& card, Dice& dice, cv::Rect region, int count, int minSize,
-                  int maxSize) {
+void scatterMarks(cv::Mat& card, Dice& dice, cv::Rect region, int count, int minSize, int maxSize,
+                  bool polygonsOnly = false) {
     for (int i = 0; i < count; ++i) {
         cv::Point centre(dice.integer(region.x, region.x + region.width - 1),
                          dice.integer(region.y, region.y + region.height - 1));
         int size = dice.integer(minSize, maxSize);
         cv::Scalar colour = mutedColour(dice);
-        switch (dice.integer(0, 3)) {
+        switch (polygonsOnly ? 0 : dice.integer(0, 3)) {
         case 0:
         case 1: {
             int corners = dice.integer(3, 6);
@@ -138,13 +138,13 @@ cv::Mat drawTargetCard(const CardDesign& design) {
     // The picture panel on the left, the title block on the right.
     cv::Rect panel(w * 6 / 100, h * 8 / 100, w * 52 / 100, h * 80 / 100);
     cv::rectangle(card, panel, {236, 243, 246}, -1);
-    scatterMarks(card, dice, panel, panel.area() / 5000, 4, 10);
-    putPicture(card, design.picture, {panel.x + 10, panel.y + 10, panel.width - 20,
-                                      panel.height - 20});
+    // Irregular shards around the picture (dots on a plain ground would all look alike).
+    scatterMarks(card, dice, panel, panel.area() / 1500, 5, 14, true);
+    putPicture(card, design.picture,
+               {panel.x + 10, panel.y + 10, panel.width - 20, panel.height - 20});
     cv::rectangle(card, panel, {40, 40, 40}, 5, cv::LINE_AA);
     int x0 = w * 62 / 100, textWidth = w * 33 / 100;
-    cv::rectangle(card, {x0 - 10, h * 12 / 100, textWidth + 20, h * 34 / 100}, {245, 248, 250},
-                  -1);
+    cv::rectangle(card, {x0 - 10, h * 12 / 100, textWidth + 20, h * 34 / 100}, {245, 248, 250}, -1);
     std::string title = design.title;
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < title.size();) {

@@ -10,7 +10,6 @@
 
 namespace refit::ar {
 
-
 TargetTracker::TargetTracker(const PlanarTarget& target, const TrackerSettings& settings)
     : target_(target), settings_(settings) {
     for (auto& f : filters_)
@@ -86,7 +85,8 @@ void TargetTracker::addCorners(const cv::Mat& gray, const cv::Matx33d& homograph
 
 bool TargetTracker::isFollowed() const {
     return hasHomography_ && !framePixels_.empty() &&
-           (report_.status == TrackingStatus::Tracked || report_.status == TrackingStatus::Limited ||
+           (report_.status == TrackingStatus::Tracked ||
+            report_.status == TrackingStatus::Limited ||
             report_.status == TrackingStatus::Detected);
 }
 
@@ -137,10 +137,10 @@ void TargetTracker::track(const cv::Mat& previous, const cv::Mat& current,
         double angle = std::acos(std::clamp(normal.dot(toCamera), -1.0, 1.0)) * 180 / CV_PI;
         // Most of the followed points must agree, else they are sliding off the card.
         bool agreed = static_cast<std::size_t>(report_.inliers) * 10 >= followed * 6;
-        quality = report_.inliers >= settings_.goodInliers && angle <= settings_.maxViewAngle &&
-                          agreed
-                      ? Quality::Good
-                      : Quality::Poor;
+        quality =
+            report_.inliers >= settings_.goodInliers && angle <= settings_.maxViewAngle && agreed
+                ? Quality::Good
+                : Quality::Poor;
         filterPose(report_.rawPose, time);
         // Corners lost to the edge of the view or to a hand are replaced while the pose is good.
         if (quality == Quality::Good &&

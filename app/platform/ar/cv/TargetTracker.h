@@ -20,20 +20,20 @@ struct TrackerSettings {
     FeatureKind features = FeatureKind::Orb;
     bool detectInBackground = true;
     int frameFeatures = 1000;
-    int goodInliers = 25;      // a measurement this strong counts as tracked
-    int minInliers = 10;       // below this the frame gave no measurement
-    int confirmFrames = 2;     // good frames after a detection before tracked
-    int limitedFrames = 6;     // poor frames in a row before limited
-    int recoverFrames = 3;     // good frames in a row to leave limited
-    int missFrames = 3;        // frames without a measurement before extended-tracked
+    int goodInliers = 25;         // a measurement this strong counts as tracked
+    int minInliers = 10;          // below this the frame gave no measurement
+    int confirmFrames = 2;        // good frames after a detection before tracked
+    int limitedFrames = 6;        // poor frames in a row before limited
+    int recoverFrames = 3;        // good frames in a row to leave limited
+    int missFrames = 3;           // frames without a measurement before extended-tracked
     double extendedSeconds = 2.0; // extended-tracked, then no-pose
-    double maxViewAngle = 72;  // degrees from the card's normal; beyond, the pose is poor
-    int redetectFrames = 20;   // a fresh detection this often while tracking (drift check)
-    int trackedPoints = 160;   // corners followed per target
-    double driftPixels = 1.0;  // a detection this far from the tracked outline restarts it
+    double maxViewAngle = 72;     // degrees from the card's normal; beyond, the pose is poor
+    int redetectFrames = 20;      // a fresh detection this often while tracking (drift check)
+    int trackedPoints = 160;      // corners followed per target
+    double driftPixels = 1.0;     // a detection this far from the tracked outline restarts it
     // One Euro filter of the card's corners in the picture (pixels); the pose is solved again
     // from the filtered corners.
-    double minCutoff = 0.8, beta = 0.3, derivativeCutoff = 1.0;
+    double minCutoff = 0.8, beta = 0.3, derivativeCutoff = 3.0;
     bool filter = true;
 };
 
