@@ -5,7 +5,9 @@
 
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
+#include "platform/Platform.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/scene/Reflection.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core/utility.hpp>
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
             o.seconds = std::stod(v);
     }
     cv::setNumThreads(1);
+    registerPlatform(TypeRegistry::instance());
     AssetStore assets(REFIT_ASSETS_DIR);
     PlanarTarget target = loadTarget(assets, "specimen-card", o.features);
     CameraIntrinsics k = CameraIntrinsics::forResolution(o.width, o.height);

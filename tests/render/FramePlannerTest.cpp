@@ -307,4 +307,33 @@ TEST_F(FramePlannerTest, ImageStepsChainInComponentOrderBetweenTheirEvents) {
     EXPECT_EQ(pass(bare, "Cam opaque")->target, screen);
 }
 
+TEST_F(FramePlannerTest, ABackgroundTextureIsDrawnAfterTheClearBehindEverything) {
+    Camera& cam = addCamera("Cam");
+    cam.backgroundTexture = std::make_shared<Texture>(4, 2);
+    cam.addCommandList(CameraEvent::BeforeForwardOpaque, std::make_shared<CommandList>("first"));
+    addShape("Cube", {0, 0, 0});
+
+    FramePlan p = plan();
+    ASSERT_GE(p.passes.size(), 3u);
+    EXPECT_EQ(p.passes[0].label, "Cam clear");
+    ASSERT_EQ(p.passes[0].ops.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<plan::Clear>(p.passes[0].ops[0]));
+    auto* background = std::get_if<plan::Background>(&p.passes[0].ops[1]);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->texture, cam.backgroundTexture);
+    EXPECT_EQ(p.passes[1].label, "Cam list first");
+    EXPECT_EQ(p.passes[2].label, "Cam opaque");
+
+    // A replacement rendering draws the objects alone.
+    auto replacement = ShaderLibrary::of(*world).find("Refit/Unlit");
+    FramePlan replaced = FramePlanner::of(*world).planCamera(cam, replacement.get(), "");
+    for (const auto& pass : replaced.passes)
+        for (const auto& op : pass.ops)
+            EXPECT_FALSE(std::holds_alternative<plan::Background>(op)) << pass.label;
+    // Copying a camera's settings leaves the background out.
+    Camera& copy = addCamera("Copy");
+    copy.copyFrom(cam);
+    EXPECT_EQ(copy.backgroundTexture, nullptr);
+}
+
 } // namespace refit::test

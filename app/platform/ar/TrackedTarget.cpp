@@ -5,8 +5,13 @@
 namespace refit {
 
 void TrackedTarget::bind(TypeBuilder<TrackedTarget>& t) {
-    t.field("targetName", &TrackedTarget::targetName)
-        .field("status", &TrackedTarget::statusValue, &TrackedTarget::setStatusValue);
+    t.enumeration<TrackingStatus>({{"no-pose", TrackingStatus::NoPose},
+                                   {"limited", TrackingStatus::Limited},
+                                   {"detected", TrackingStatus::Detected},
+                                   {"tracked", TrackingStatus::Tracked},
+                                   {"extended-tracked", TrackingStatus::ExtendedTracked}})
+        .field("targetName", &TrackedTarget::targetName)
+        .field("status", &TrackedTarget::status, &TrackedTarget::setStatus);
 }
 
 void TrackedTarget::setStatus(TrackingStatus status) {

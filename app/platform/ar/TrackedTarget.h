@@ -39,8 +39,6 @@ public:
     void clearPose() { hasPose_ = false; }
 
 private:
-    int statusValue() const { return static_cast<int>(status_); }
-    void setStatusValue(int status) { setStatus(static_cast<TrackingStatus>(status)); }
     TrackingStatus status_ = TrackingStatus::NoPose;
     std::vector<Ref<TargetEventHandler>> handlers_;
     bool hasPose_ = false;

@@ -1,21 +1,11 @@
 #include "platform/ar/TrackingStatus.h"
 
+#include "platform/scene/Reflection.h"
+
 namespace refit {
 
-const char* trackingStatusName(TrackingStatus status) {
-    switch (status) {
-    case TrackingStatus::NoPose:
-        return "no-pose";
-    case TrackingStatus::Limited:
-        return "limited";
-    case TrackingStatus::Detected:
-        return "detected";
-    case TrackingStatus::Tracked:
-        return "tracked";
-    case TrackingStatus::ExtendedTracked:
-        return "extended-tracked";
-    }
-    return "no-pose";
+std::string trackingStatusName(TrackingStatus status) {
+    return TypeRegistry::instance().enumName(status);
 }
 
 bool isFoundStatus(TrackingStatus status) {

@@ -1,6 +1,8 @@
 #pragma once
 // The status of a tracked target, as the tracker reports it and the handler base reads it.
 
+#include <string>
+
 namespace refit {
 
 enum class TrackingStatus {
@@ -11,7 +13,8 @@ enum class TrackingStatus {
     ExtendedTracked = 4
 };
 
-const char* trackingStatusName(TrackingStatus status);
+// The status's name in the type registry ("no-pose", "tracked", ...).
+std::string trackingStatusName(TrackingStatus status);
 // Detected, tracked and extended-tracked count as found; the others as lost.
 bool isFoundStatus(TrackingStatus status);
 

@@ -13,7 +13,11 @@
 namespace refit {
 
 void Camera::bind(TypeBuilder<Camera>& t) {
-    t.field("fieldOfView", &Camera::fieldOfView)
+    t.enumeration<CameraClearFlags>({{"Skybox", CameraClearFlags::Skybox},
+                                     {"SolidColor", CameraClearFlags::SolidColor},
+                                     {"Depth", CameraClearFlags::Depth},
+                                     {"Nothing", CameraClearFlags::Nothing}})
+        .field("fieldOfView", &Camera::fieldOfView)
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("clearFlags", &Camera::clearFlags)
@@ -21,6 +25,7 @@ void Camera::bind(TypeBuilder<Camera>& t) {
         .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth)
         .field("targetTexture", &Camera::targetTexture)
+        .field("backgroundTexture", &Camera::backgroundTexture)
         .field("depthTextureMode", &Camera::depthTextureMode)
         .field("isMain", &Camera::isMain)
         .op("Render", &Camera::render)

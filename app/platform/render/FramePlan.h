@@ -91,6 +91,12 @@ struct Lines {
     std::string label;
 };
 
+// A texture over the whole target, its top row at the top, writing no depth: a camera's
+// background.
+struct Background {
+    std::shared_ptr<Texture> texture;
+};
+
 // The UI draw list over the target, in screen pixels from the top left.
 struct UiQuads {
     const std::vector<UiQuad>* quads = nullptr;
@@ -98,8 +104,8 @@ struct UiQuads {
 
 } // namespace plan
 
-using PlanOp =
-    std::variant<plan::Clear, plan::Draw, plan::Blit, plan::CopyDepth, plan::Lines, plan::UiQuads>;
+using PlanOp = std::variant<plan::Clear, plan::Draw, plan::Blit, plan::CopyDepth, plan::Lines,
+                            plan::Background, plan::UiQuads>;
 
 // A run of operations into one target, over its whole area.
 struct RenderPass {

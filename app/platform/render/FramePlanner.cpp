@@ -290,6 +290,9 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
     case CameraClearFlags::Nothing:
         break;
     }
+    if (camera.backgroundTexture && !replacement)
+        passFor(s, *picture, name + " clear")
+            .ops.push_back(plan::Background{camera.backgroundTexture});
 
     ViewParams view;
     view.view = camera.viewMatrix();
@@ -656,6 +659,8 @@ std::vector<std::string> FramePlan::describe() const {
                         out.push_back("  copy depth");
                     } else if constexpr (std::is_same_v<O, plan::Lines>) {
                         out.push_back(fmt::format("  lines {}", o.label));
+                    } else if constexpr (std::is_same_v<O, plan::Background>) {
+                        out.push_back("  background");
                     } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
                         out.push_back(fmt::format("  ui {} quads", o.quads ? o.quads->size() : 0));
                     }

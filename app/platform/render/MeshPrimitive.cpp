@@ -6,7 +6,11 @@
 namespace refit {
 
 void MeshPrimitive::bind(TypeBuilder<MeshPrimitive>& t) {
-    t.field("shape", &MeshPrimitive::shape).requiresComponent<MeshFilter>();
+    t.enumeration<PrimitiveShape>({{"Cube", PrimitiveShape::Cube},
+                                   {"Sphere", PrimitiveShape::Sphere},
+                                   {"Quad", PrimitiveShape::Quad}})
+        .field("shape", &MeshPrimitive::shape)
+        .requiresComponent<MeshFilter>();
 }
 
 void MeshPrimitive::onCreate() {

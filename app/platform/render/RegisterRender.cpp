@@ -26,10 +26,6 @@ std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path) {
 } // namespace
 
 void registerRender(TypeRegistry& registry) {
-    registry.enumeration<CameraClearFlags>(
-        {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
-    registry.enumeration<LightType>({{"Directional", 0}});
-    registry.enumeration<PrimitiveShape>({{"Cube", 0}, {"Sphere", 1}, {"Quad", 2}});
     registry.add<Camera>();
     registry.add<Light>();
     registry.add<MeshPrimitive>();

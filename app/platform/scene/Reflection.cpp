@@ -313,6 +313,11 @@ TypeRegistry& TypeRegistry::instance() {
     return registry;
 }
 
+const TypeRegistry::EnumTable* TypeRegistry::findEnum(std::type_index type) const {
+    auto it = enums_.find(type);
+    return it == enums_.end() ? nullptr : &it->second;
+}
+
 TypeInfo& TypeRegistry::insert(std::string name, std::type_index type) {
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);

@@ -5,7 +5,9 @@
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/ar/cv/TargetCard.h"
+#include "platform/Platform.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/scene/Reflection.h"
 
 #include <opencv2/calib3d.hpp>
 
@@ -38,6 +40,7 @@ double cornerError(const PlanarTarget& target, const TargetPose& pose, const Cam
 }
 
 TrackerSettings synchronous() {
+    registerPlatform(TypeRegistry::instance()); // the statuses' names
     TrackerSettings s;
     s.detectInBackground = false;
     return s;

@@ -481,6 +481,24 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(o.vertexCount));
                     glBindVertexArray(0);
                     ++drawCalls_;
+                } else if constexpr (std::is_same_v<O, plan::Background>) {
+                    if (!o.texture)
+                        return;
+                    glUseProgram(copyProgram_->program);
+                    applyPassState(ShaderPass{}, true);
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, textureOf(*o.texture, o.texture));
+                    bindTarget(target);
+                    glDisable(GL_SCISSOR_TEST);
+                    // The texture's rows run from the top: its first row goes to the top edge.
+                    const float v[] = {-1, -1, 0, 0, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0, 1, 1,
+                                       -1, 1,  0, 0, 0, 0, 0, 0, 1, 1,  0, 0, 0, 0, 1, 0};
+                    glBindVertexArray(dynVao_);
+                    glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+                    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+                    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                    glBindVertexArray(0);
+                    ++drawCalls_;
                 } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
                     if (o.quads && !o.quads->empty())
                         drawUi(target, *o.quads);
