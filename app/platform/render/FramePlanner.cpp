@@ -42,6 +42,17 @@ struct FramePlanner::Session {
     std::uint64_t generation = 0; // counts flushes
 };
 
+namespace {
+// Counts a nesting level of renderings for as long as it lives.
+struct DepthGuard {
+    std::size_t& depth;
+    explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+} // namespace
+
 struct FramePlanner::ListRun {
     RenderImage* cameraImage = nullptr;
     RenderImage* current = nullptr;
@@ -131,49 +142,35 @@ FramePlan FramePlanner::planCamera(Camera& camera, const Shader* replacement,
 
 void FramePlanner::renderFrame(RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
-    try {
-        planFrame(s);
-        flush(s);
-    } catch (...) {
-        --depth_;
-        throw;
-    }
-    --depth_;
+    DepthGuard nested(depth_);
+    planFrame(s);
+    flush(s);
 }
 
 void FramePlanner::renderCamera(Camera& camera, const Shader* replacement,
                                 const std::string& replacementTag, RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
-    try {
-        planCameraInto(s, camera, replacement, replacementTag);
-        flush(s);
-    } catch (...) {
-        --depth_;
-        throw;
-    }
-    --depth_;
+    DepthGuard nested(depth_);
+    planCameraInto(s, camera, replacement, replacementTag);
+    flush(s);
 }
 
 void FramePlanner::blit(Texture& source, RenderImage* destination, const Material* material,
                         int pass, RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
+    DepthGuard nested(depth_);
     planBlit(s, source, destination ? *destination : Graphics::of(world_).screenImage(), material,
              pass, "blit");
     flush(s);
-    --depth_;
 }
 
 void FramePlanner::clear(RenderImage* target, bool depth, bool color, const Rgba& value,
                          RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
+    DepthGuard nested(depth_);
     planClear(s, target ? *target : Graphics::of(world_).screenImage(), depth, color, value,
               "clear");
     flush(s);
-    --depth_;
 }
 
 void FramePlanner::planFrame(Session& s) {
