@@ -634,38 +634,4 @@ void FramePlan::clear() {
     cameras.clear();
 }
 
-std::vector<std::string> FramePlan::describe() const {
-    std::vector<std::string> out;
-    for (const RenderPass& pass : passes) {
-        out.push_back(fmt::format("pass {} {}x{}", pass.label, pass.width, pass.height));
-        for (const PlanOp& op : pass.ops) {
-            std::visit(
-                [&](const auto& o) {
-                    using O = std::decay_t<decltype(o)>;
-                    if constexpr (std::is_same_v<O, plan::Clear>) {
-                        out.push_back(fmt::format("  clear{}{}", o.depth ? " depth" : "",
-                                                  o.color ? " colour" : ""));
-                    } else if constexpr (std::is_same_v<O, plan::Draw>) {
-                        out.push_back(fmt::format("  draw {} {}{}", o.label, o.shader->name(),
-                                                  o.pass >= 0 ? fmt::format(" pass {}", o.pass)
-                                                              : std::string()));
-                    } else if constexpr (std::is_same_v<O, plan::Blit>) {
-                        out.push_back(fmt::format("  blit {}", o.shader ? o.shader->name()
-                                                                        : std::string("copy")));
-                    } else if constexpr (std::is_same_v<O, plan::CopyDepth>) {
-                        out.push_back("  copy depth");
-                    } else if constexpr (std::is_same_v<O, plan::Lines>) {
-                        out.push_back(fmt::format("  lines {}", o.label));
-                    } else if constexpr (std::is_same_v<O, plan::Background>) {
-                        out.push_back("  background");
-                    } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
-                        out.push_back(fmt::format("  ui {} quads", o.quads ? o.quads->size() : 0));
-                    }
-                },
-                op);
-        }
-    }
-    return out;
-}
-
 } // namespace refit
