@@ -49,7 +49,7 @@ bool looksLikeAssetLocation(const std::string& s) {
                        [&](const char* e) { return s.ends_with(e); });
 }
 
-// A message without the loader's own prefix ("SceneFile::load(): "), which names code rather
+// A message without the loader's own prefix (""), which names code rather
 // than the file.
 std::string plain(std::string text, const std::string& file) {
     if (auto at = text.find("(): "); at != std::string::npos && at < 40)

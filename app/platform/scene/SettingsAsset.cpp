@@ -12,7 +12,7 @@ namespace refit {
 namespace {
 
 AssetError recordError(const std::string& label, const JsonFailure& f) {
-    return AssetError(fmt::format("AssetStore::load(): {}: {}: {}", label, f.where, f.what));
+    return AssetError(fmt::format("{}: {}: {}", label, f.where, f.what));
 }
 
 // The record loader: the file's "type" names a registered record type of the wanted kind.
@@ -26,20 +26,20 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
     try {
         j = nlohmann::json::parse(store.readText(path));
     } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
+        throw AssetError(fmt::format("{}: {}", path, e.what()));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
         throw AssetError(
-            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
+            fmt::format("{}: /type: expected the record's type name", path));
     const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
     if (!type || !type->create || !type->isA(*wanted))
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
+        throw AssetError(fmt::format("{}: /type: expected {}, found \"{}\"",
                                      path, wanted->name, j["type"].get<std::string>()));
     std::unique_ptr<Reflected> made = type->create();
     auto* record = dynamic_cast<SettingsAsset*>(made.get());
     if (!record)
         throw AssetError(
-            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
+            fmt::format("{}: {} is not a settings record", path, type->name));
     made.release();
     std::shared_ptr<SettingsAsset> shared(record);
     shared->setTypeInfo(type);

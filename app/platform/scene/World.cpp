@@ -432,7 +432,7 @@ Scene& World::loadScene(const std::string& assetPath, LoadMode mode) {
 
 Scene& World::loadScene(int buildIndex, LoadMode mode) {
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size())
-        throw SceneLoadError(fmt::format("World::loadScene(): build index {} is outside the "
+        throw SceneLoadError(fmt::format("build index {} is outside the "
                                          "scene list of {} scenes",
                                          buildIndex, project_.scenes.size()));
     auto scene = parseScene(project_.scenes[static_cast<std::size_t>(buildIndex)], buildIndex);
