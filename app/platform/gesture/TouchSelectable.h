@@ -14,8 +14,8 @@ class TouchSelectable : public Component {
     REFIT_TYPE(TouchSelectable, Component)
 
 public:
-    Signal<> onSelected;
-    Signal<> onDeselected;
+    Signal<TouchSelectable> onSelected;
+    Signal<TouchSelectable> onDeselected;
 
     bool isSelected() const { return selected_; }
     // Selects this one and deselects every other selectable of the world; no-op when selected.

@@ -10,7 +10,7 @@ class Button : public Selectable {
     REFIT_TYPE(Button, Selectable)
 
 public:
-    Signal<> onClick;
+    Signal<Button> onClick;
     // What a press and release on the button does: fires onClick when interactable.
     void Click();
 };

@@ -26,7 +26,7 @@ public:
     float normalizedValue() const;
     void setNormalizedValue(float t);
 
-    Signal<float> onValueChanged;
+    Signal<Slider, float> onValueChanged;
 
 private:
     float constrain(float v) const;

@@ -14,7 +14,7 @@ public:
     // Fires onValueChanged when the state changes.
     void setIsOn(bool on);
     void Toggled() { setIsOn(!isOn_); }
-    Signal<bool> onValueChanged;
+    Signal<Toggle, bool> onValueChanged;
 
 private:
     bool isOn_ = true;

@@ -169,7 +169,7 @@ TEST_F(CloneTest, ReferencesInsideTheCopyAreRemappedAndOthersKept) {
     EXPECT_EQ(ca->targets[1].get(), &copyLeaf);
     EXPECT_EQ(copy.localPosition(), Vec3(1, 2, 3));
     journal().clear();
-    ca->fired.invoke();
+    ca->Fire();
     EXPECT_EQ(journal(), (std::vector<std::string>{"Leaf.Ping"}));
     EXPECT_EQ(cb->sceneObject().parent(), &copy);
 }

@@ -29,7 +29,7 @@ public:
 
     ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
     Ref<RectTransform> handleRect;
-    Signal<float> onValueChanged;
+    Signal<Scrollbar, float> onValueChanged;
 
     void onCreate() override;
 
