@@ -78,7 +78,7 @@ void ScriptRunner::run(const json& script) {
     const json* steps = &script;
     if (script.is_object()) {
         for (auto& [k, v] : script.items())
-            if (k != "dt" && k != "steps")
+            if (k != "dt" && k != "steps" && k != "$schema")
                 throw ScriptError(fmt::format("/{}: unknown script key \"{}\" (dt, steps)", k, k));
         if (script.contains("dt")) {
             if (!script["dt"].is_number() || script["dt"].get<double>() <= 0)
