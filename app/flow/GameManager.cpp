@@ -78,7 +78,7 @@ Routine GameManager::FadeAndLoadRoutine(int _index, float _aValue) {
             throwNullReference("reference to the scene load operation");
         if (operation->isDone())
             co_return;
-        logInfo(fmt::format("{}", operation->progress()));
+        logInfo("{}", operation->progress());
         co_await nextFrame();
     }
 }
