@@ -9,6 +9,7 @@
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
+#include "platform/gesture/RegisterGesture.h"
 #include "platform/input/RegisterInput.h"
 #include "platform/scroll/RegisterScroll.h"
 #include "platform/ui/toolkit/RegisterUi.h"
@@ -26,6 +27,7 @@ namespace refit {
 void registerAll(TypeRegistry& registry) {
     registerPlatform(registry);
     registerInput(registry);
+    registerGesture(registry);
     registerUi(registry);
     registerScroll(registry);
     registerVideo(registry);

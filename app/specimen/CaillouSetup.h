@@ -6,7 +6,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Text.h"
 #include "records/CaillouSettings.h"
 
 #include <memory>

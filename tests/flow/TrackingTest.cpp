@@ -3,7 +3,7 @@
 #include "flow/CameraFocusMode.h"
 #include "flow/RegisterFlow.h"
 #include "flow/TrackableEvent.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 

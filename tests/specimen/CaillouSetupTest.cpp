@@ -1,7 +1,7 @@
 #include "specimen/CaillouSetup.h"
 
 #include "platform/core/Errors.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "specimen/RegisterSpecimen.h"
 #include "support/TestWorld.h"

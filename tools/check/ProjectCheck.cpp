@@ -49,7 +49,7 @@ bool looksLikeAssetLocation(const std::string& s) {
                        [&](const char* e) { return s.ends_with(e); });
 }
 
-// A message without the loader's own prefix ("SceneFile::load(): "), which names code rather
+// A message without the loader's own prefix (""), which names code rather
 // than the file.
 std::string plain(std::string text, const std::string& file) {
     if (auto at = text.find("(): "); at != std::string::npos && at < 40)
@@ -94,7 +94,7 @@ public:
                 checkFile(f);
         for (const auto& f : files)
             if (!used_.count(f) && !f.ends_with(".md") && !f.starts_with("shaders/") &&
-                !f.ends_with(".features.yml"))
+                !f.starts_with("schemas/") && !f.ends_with(".features.yml"))
                 warning(f, "nothing in the project uses this file");
         report_.filesChecked += static_cast<int>(files.size());
         for (const auto& n : nested)
@@ -159,7 +159,8 @@ private:
                                                                         const std::string& at) {
             if (v.is_object()) {
                 for (auto& [k, child] : v.items())
-                    walk(child, at + "/" + k);
+                    if (!k.starts_with("$")) // "$schema", "$id": for editors, not assets
+                        walk(child, at + "/" + k);
             } else if (v.is_array()) {
                 for (std::size_t i = 0; i < v.size(); ++i)
                     walk(v[i], at + "/" + std::to_string(i));
@@ -193,6 +194,14 @@ private:
     void checkFile(const std::string& f) {
         if (f == "project.json" || f.ends_with(".md"))
             return;
+        if (f.starts_with("schemas/")) {
+            try {
+                (void)json::parse(world_.assets().readText(f));
+            } catch (const std::exception& e) {
+                error(f, plain(e.what(), f));
+            }
+            return;
+        }
         if (f.starts_with("records/") && f.ends_with(".json")) {
             if (!used_.count(f))
                 load<CaillouSettings>(f);

@@ -92,7 +92,8 @@ bool CameraDevice::setFocusMode(FocusMode mode) {
 }
 
 ArSession::ArSession(World& world) : world_(world) {
-    world_.applicationPaused.add([this](bool p) { paused.invoke(p); }, nullptr, "ArSession.paused");
+    worldPaused_ = world_.applicationPaused.connect([this](bool p) { paused.invoke(p); }, nullptr,
+                                                    "ArSession.paused");
 }
 
 void ArSession::input() {

@@ -90,8 +90,8 @@ public:
     explicit ArSession(World& world);
     static ArSession& of(World& world) { return world.system<ArSession>(); }
 
-    Event<> started;
-    Event<bool> paused;
+    Event<ArSession> started;
+    Event<ArSession, bool> paused;
 
     CameraDevice& cameraDevice() { return camera_; }
     bool hasStarted() const { return hasStarted_; }
@@ -102,6 +102,7 @@ public:
 
 private:
     World& world_;
+    Connection worldPaused_;
     CameraDevice camera_;
     bool pendingStart_ = true;
     bool hasStarted_ = false;

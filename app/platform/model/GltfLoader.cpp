@@ -600,12 +600,12 @@ std::shared_ptr<Model> parse(std::span<const std::uint8_t> bytes, const std::str
     try {
         return parseOrFail(bytes, label, baseDir, filesRoot);
     } catch (const GltfFailure& e) {
-        throw AssetError(fmt::format("GltfLoader::parse(): {}: {}", label, e.what()));
+        throw AssetError(fmt::format("{}: {}", label, e.what()));
     } catch (const std::bad_alloc&) {
-        throw AssetError(fmt::format("GltfLoader::parse(): {}: out of memory", label));
+        throw AssetError(fmt::format("{}: out of memory", label));
     } catch (const std::exception& e) {
         // tinygltf's JSON parser may throw on its own; it is still a broken file.
-        throw AssetError(fmt::format("GltfLoader::parse(): {}: {}", label, e.what()));
+        throw AssetError(fmt::format("{}: {}", label, e.what()));
     }
 }
 
@@ -616,18 +616,18 @@ std::shared_ptr<Model> load(const AssetStore& store, const std::string& assetPat
     try {
         text = store.readText(assetPath);
     } catch (const AssetError&) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: cannot open the file", assetPath));
+        throw AssetError(fmt::format("{}: cannot open the file", assetPath));
     }
     try {
         auto bytes = std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         return parseOrFail(bytes, assetPath, file.parent_path(), store.root());
     } catch (const GltfFailure& e) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: {}", assetPath, e.what()));
+        throw AssetError(fmt::format("{}: {}", assetPath, e.what()));
     } catch (const std::bad_alloc&) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: out of memory", assetPath));
+        throw AssetError(fmt::format("{}: out of memory", assetPath));
     } catch (const std::exception& e) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: {}", assetPath, e.what()));
+        throw AssetError(fmt::format("{}: {}", assetPath, e.what()));
     }
 }
 

@@ -161,7 +161,7 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: the file is not valid JSON",
+        throw SceneLoadError(fmt::format("{}: {}: the file is not valid JSON",
                                          label, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
     }
     std::string name = label;
@@ -173,7 +173,7 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
     try {
         if (!j.is_object())
             fail("", "expected a scene {\"objects\": [...]}");
-        onlyKeys(j, "", {"objects", "name"}, "scene key");
+        onlyKeys(j, "", {"objects", "name", "$schema"}, "scene key");
         if (j.contains("name")) {
             if (!j["name"].is_string())
                 fail("/name", "expected a string");
@@ -183,9 +183,9 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
             builder.objects(j["objects"], "/objects", nullptr);
         builder.finish();
     } catch (const JsonFailure& f) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: {}", label, f.where, f.what));
+        throw SceneLoadError(fmt::format("{}: {}: {}", label, f.where, f.what));
     } catch (const EngineError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}", label, e.what()));
+        throw SceneLoadError(fmt::format("{}: {}", label, e.what()));
     }
     return scene;
 }
@@ -195,7 +195,7 @@ std::unique_ptr<Scene> load(World& world, const std::string& assetPath, int buil
     try {
         text = world.assets().readText(assetPath);
     } catch (const AssetError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}", e.what()));
+        throw SceneLoadError(fmt::format("{}", e.what()));
     }
     return parse(world, text, assetPath, buildIndex);
 }
@@ -207,17 +207,17 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         try {
             j = json::parse(text);
         } catch (const json::parse_error& e) {
-            throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}: {}: the file is not "
+            throw SceneLoadError(fmt::format("{}: {}: the file is not "
                                              "valid JSON",
                                              assetPath,
                                              lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
         }
     } catch (const AssetError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}", e.what()));
+        throw SceneLoadError(fmt::format("{}", e.what()));
     }
     auto bad = [&](const std::string& where, const std::string& what) {
         throw SceneLoadError(
-            fmt::format("SceneFile::loadProject(): {}: {}: {}", assetPath, where, what));
+            fmt::format("{}: {}: {}", assetPath, where, what));
     };
     Project p;
     if (!j.is_object())
@@ -283,7 +283,8 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         }
     }
     for (auto& [key, v] : j.items())
-        if (key != "name" && key != "scenes" && key != "layers" && key != "settings")
+        if (key != "name" && key != "scenes" && key != "layers" && key != "settings" &&
+            key != "$schema")
             bad("/" + key, fmt::format("unknown project key \"{}\"", key));
     return p;
 }

@@ -12,7 +12,7 @@ namespace refit {
 namespace {
 
 AssetError recordError(const std::string& label, const JsonFailure& f) {
-    return AssetError(fmt::format("AssetStore::load(): {}: {}: {}", label, f.where, f.what));
+    return AssetError(fmt::format("{}: {}: {}", label, f.where, f.what));
 }
 
 // The record loader: the file's "type" names a registered record type of the wanted kind.
@@ -22,24 +22,24 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
     const TypeInfo* records = TypeRegistry::instance().find(typeid(SettingsAsset));
     if (!wanted || !records || !wanted->isA(*records))
         return nullptr;
+    std::string text = store.readText(path);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(store.readText(path));
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
+        throw AssetError(fmt::format("{}: {}: the file is not valid JSON", path,
+                                     lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
+        throw AssetError(fmt::format("{}: /type: expected the record's type name", path));
     const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
     if (!type || !type->create || !type->isA(*wanted))
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
-                                     path, wanted->name, j["type"].get<std::string>()));
+        throw AssetError(fmt::format("{}: /type: expected {}, found \"{}\"", path, wanted->name,
+                                     j["type"].get<std::string>()));
     std::unique_ptr<Reflected> made = type->create();
     auto* record = dynamic_cast<SettingsAsset*>(made.get());
     if (!record)
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
+        throw AssetError(fmt::format("{}: {} is not a settings record", path, type->name));
     made.release();
     std::shared_ptr<SettingsAsset> shared(record);
     shared->setTypeInfo(type);
@@ -57,6 +57,15 @@ void SettingsAsset::bind(TypeBuilder<SettingsAsset>&) {
 
 nlohmann::json settingsToJson(const SettingsAsset& record) {
     nlohmann::json j = nlohmann::json::object();
+    // A record file names its schema (written by `refit schema` into assets/schemas/), so an
+    // editor checks and completes it; the path is relative to the file's own folder.
+    if (const std::string& path = record.assetPath(); !path.empty()) {
+        std::string up;
+        for (char c : path)
+            if (c == '/')
+                up += "../";
+        j["$schema"] = up + "schemas/record.schema.json";
+    }
     j["type"] = record.typeInfo() ? record.typeInfo()->name : "SettingsAsset";
     if (record.typeInfo())
         for (const FieldInfo* f : record.typeInfo()->allFields())
@@ -70,7 +79,7 @@ void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetSt
     ResolveContext context;
     context.assets = assets;
     try {
-        applyFields(record, *record.typeInfo(), json, "", context, {"type"});
+        applyFields(record, *record.typeInfo(), json, "", context, {"type", "$schema"});
     } catch (const JsonFailure& f) {
         throw recordError(label, f);
     }

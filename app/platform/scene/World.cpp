@@ -23,14 +23,21 @@ std::string defaultAssetsRoot() {
 
 constexpr int MaxFixedStepsPerFrame = 10;
 
+// Out of line and cold: the frame loop keeps only the call to it.
+[[gnu::cold, gnu::noinline]] void reportHookError(const Component& c, const char* hook) {
+    reportError(c.typeName() + "." + hook, std::current_exception());
+}
+
 // The engine's error boundary around a component's hook: what the hook throws is logged with the
 // component's type and the hook ("NullReferenceError in Spliter.onFrame: ..."), and the caller
-// goes on with the next component.
-void callHook(Component& c, void (Component::*hook)(), const char* name) {
+// goes on with the next component. The call is a lambda so that the frame loop keeps a plain
+// virtual call.
+template <class Call>
+inline void callHook(const Component& c, const char* hook, Call call) {
     try {
-        (c.*hook)();
+        call();
     } catch (...) {
-        reportError(c.typeName() + "." + name, std::current_exception());
+        reportHookError(c, hook);
     }
 }
 } // namespace
@@ -125,7 +132,7 @@ void World::runFirstFrames() {
             if (c->firstFrameDone_ || !c->isActiveAndEnabled() || !c->enabledNotified_)
                 continue;
             c->firstFrameDone_ = true;
-            callHook(*c, &Component::onFirstFrame, "onFirstFrame");
+            callHook(*c, "onFirstFrame", [c] { c->onFirstFrame(); });
             if (c->isActiveAndEnabled() && c->enabledNotified_)
                 addToLists(*c);
         }
@@ -147,7 +154,7 @@ void World::runFixedSteps() {
             Component* c = fixedList_[i];
             if (!c || c->isDestroying())
                 continue;
-            callHook(*c, &Component::onFixedStep, "onFixedStep");
+            callHook(*c, "onFixedStep", [c] { c->onFixedStep(); });
             if (c->noFixedHook_ && c->fixedSlot_ == static_cast<long>(i)) {
                 fixedList_[i] = nullptr;
                 c->fixedSlot_ = -1;
@@ -166,7 +173,7 @@ void World::runFrame() {
         Component* c = frameList_[i];
         if (!c || c->isDestroying())
             continue;
-        callHook(*c, &Component::onFrame, "onFrame");
+        callHook(*c, "onFrame", [c] { c->onFrame(); });
         if (c->noFrameHook_ && c->frameSlot_ == static_cast<long>(i)) {
             frameList_[i] = nullptr;
             c->frameSlot_ = -1;
@@ -229,13 +236,13 @@ void World::wake(Component& c) {
     Ref<Component> ref(&c);
     if (!c.created_) {
         c.created_ = true;
-        callHook(c, &Component::onCreate, "onCreate");
+        callHook(c, "onCreate", [&c] { c.onCreate(); });
         if (!ref)
             return;
     }
     if (c.isActiveAndEnabled() && !c.enabledNotified_) {
         c.enabledNotified_ = true;
-        callHook(c, &Component::onEnabled, "onEnabled");
+        callHook(c, "onEnabled", [&c] { c.onEnabled(); });
         if (!ref || !c.isActiveAndEnabled())
             return;
         if (c.firstFrameDone_)
@@ -249,7 +256,7 @@ void World::sleep(Component& c) {
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
         removeFromLists(c);
-        callHook(c, &Component::onDisabled, "onDisabled");
+        callHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     if (!c.owner_->activeInHierarchy())
         routines_.stopAll(c);
@@ -314,14 +321,14 @@ void World::destroyComponentNow(Component& c) {
     Ref<Component> ref(&c);
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
-        callHook(c, &Component::onDisabled, "onDisabled");
+        callHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     if (!ref)
         return;
     removeFromLists(c);
     routines_.stopAll(c);
     if (c.created_) {
-        callHook(c, &Component::onDestroyed, "onDestroyed");
+        callHook(c, "onDestroyed", [&c] { c.onDestroyed(); });
     }
 }
 
@@ -432,7 +439,7 @@ Scene& World::loadScene(const std::string& assetPath, LoadMode mode) {
 
 Scene& World::loadScene(int buildIndex, LoadMode mode) {
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size())
-        throw SceneLoadError(fmt::format("World::loadScene(): build index {} is outside the "
+        throw SceneLoadError(fmt::format("build index {} is outside the "
                                          "scene list of {} scenes",
                                          buildIndex, project_.scenes.size()));
     auto scene = parseScene(project_.scenes[static_cast<std::size_t>(buildIndex)], buildIndex);
@@ -443,9 +450,9 @@ Scene& World::loadScene(int buildIndex, LoadMode mode) {
 
 std::shared_ptr<SceneLoadOperation> World::loadSceneAsync(int buildIndex, LoadMode mode) {
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size()) {
-        logError(fmt::format("Scene with build index {} cannot be loaded: the build's scene list "
-                             "has {} scenes",
-                             buildIndex, project_.scenes.size()));
+        logError("Scene with build index {} cannot be loaded: the build's scene list "
+                 "has {} scenes",
+                 buildIndex, project_.scenes.size());
         return nullptr;
     }
     auto op = std::make_shared<SceneLoadOperation>();

@@ -88,7 +88,7 @@ public:
     // Pausing fires applicationPaused(true); while paused, step() runs no frame.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
-    Event<bool> applicationPaused;
+    Event<World, bool> applicationPaused;
 
     // ---- Scenes
     void setProject(Project project);
@@ -117,7 +117,7 @@ public:
     // before their onFirstFrame. In a single-mode load the replaced scenes are out of the list
     // but their objects still exist during the report (a handler may keep one across the load
     // with keepAcrossLoads); they are destroyed right after it, in the same frame.
-    Event<Scene&, LoadMode> sceneLoaded;
+    Event<World, Scene&, LoadMode> sceneLoaded;
 
     // Layer numbers and names: 0 "Default", 5 "UI", and the project's own.
     int layerFromName(std::string_view name) const; // -1 when unknown

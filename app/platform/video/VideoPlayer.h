@@ -21,7 +21,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Signal.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/RawImage.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,11 +98,11 @@ public:
     const std::shared_ptr<Texture>& texture() const { return texture_; }
 
     // Fired at the start of the frame after a successful preparation.
-    Signal<> prepareCompleted;
+    Signal<VideoPlayer> prepareCompleted;
     // Fired when playback reaches the end of the clip (also when it loops).
-    Signal<> loopPointReached;
+    Signal<VideoPlayer> loopPointReached;
     // Fired when a preparation fails, after the error has been logged.
-    Signal<> errorReceived;
+    Signal<VideoPlayer> errorReceived;
 
     // ---- Used by the video system
 

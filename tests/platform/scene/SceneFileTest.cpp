@@ -33,31 +33,31 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheLocationAndWhatWasExpected) {
     };
     const Case cases[] = {
         {R"({"objects": [{"name": "A", "components": [{"type": "Spliterr"}]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/components/0/type: unknown component type "
+         "scenes/x.json: /objects/0/components/0/type: unknown component type "
          "\"Spliterr\""},
         {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/components/0/label: expected a string, "
+         "scenes/x.json: /objects/0/components/0/label: expected a string, "
          "found a number"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "target": "Nope"}]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/components/0/target: reference to nothing: "
+         "scenes/x.json: /objects/0/components/0/target: reference to nothing: "
          "no object \"Nope\""},
         {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": "A#Image"}]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/components/0/peer: expected a Recorder, "
+         "scenes/x.json: /objects/0/components/0/peer: expected a Recorder, "
          "found a Image"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fired":
              [{"target": "A#Recorder", "op": "Pong"}]}]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/components/0/fired: [0]: reference to "
+         "scenes/x.json: /objects/0/components/0/fired: [0]: reference to "
          "nothing: Recorder has no operation \"Pong\""},
         {R"({"objects": [{"name": "A", "position": [1, 2]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/position: expected a list of 3 numbers, "
+         "scenes/x.json: /objects/0/position: expected a list of 3 numbers, "
          "found a list of 2"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "frames": 2}]}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/components/0/frames: the field \"frames\" "
+         "scenes/x.json: /objects/0/components/0/frames: the field \"frames\" "
          "of Recorder is read-only"},
         {R"({"objects": [{"nam": "A"}]})",
-         "SceneFile::load(): scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
+         "scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
         {"{\"objects\": [\n  {\"name\": }]}",
-         "SceneFile::load(): scenes/x.json: line 2, column 12: the file is not valid JSON"},
+         "scenes/x.json: line 2, column 12: the file is not valid JSON"},
     };
     for (auto& c : cases)
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;

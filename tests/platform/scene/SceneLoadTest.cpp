@@ -92,7 +92,7 @@ TEST_F(SceneLoadTest, ABrokenSceneFileFailsTheLoadAndKeepsTheCurrentScene) {
     EXPECT_NE(world->findObject("A"), nullptr);
     ASSERT_EQ(Log::instance().texts(LogLevel::Error).size(), 1u);
     EXPECT_EQ(Log::instance().texts(LogLevel::Error)[0],
-              "SceneFile::load(): scenes/b.json: /objects/0/components/0/type: unknown component "
+              "scenes/b.json: /objects/0/components/0/type: unknown component "
               "type \"Nope\"");
 }
 
@@ -102,7 +102,7 @@ TEST_F(SceneLoadTest, AProjectListingAMissingSceneIsRefusedWhenItLoads) {
         SceneFile::loadProject(world->assets());
         FAIL() << "the project loaded";
     } catch (const SceneLoadError& e) {
-        EXPECT_STREQ(e.what(), "SceneFile::loadProject(): project.json: /scenes/1: no scene file "
+        EXPECT_STREQ(e.what(), "project.json: /scenes/1: no scene file "
                                "\"scenes/missing.json\"");
     }
 }
@@ -133,7 +133,7 @@ TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
             ADD_FAILURE() << "no error for " << c.settings;
         } catch (const SceneLoadError& e) {
             EXPECT_EQ(e.what(),
-                      std::string("SceneFile::loadProject(): project.json: ") + c.message);
+                      std::string("project.json: ") + c.message);
         }
     }
 }
@@ -169,7 +169,7 @@ TEST_F(CloneTest, ReferencesInsideTheCopyAreRemappedAndOthersKept) {
     EXPECT_EQ(ca->targets[1].get(), &copyLeaf);
     EXPECT_EQ(copy.localPosition(), Vec3(1, 2, 3));
     journal().clear();
-    ca->fired.invoke();
+    ca->Fire();
     EXPECT_EQ(journal(), (std::vector<std::string>{"Leaf.Ping"}));
     EXPECT_EQ(cb->sceneObject().parent(), &copy);
 }

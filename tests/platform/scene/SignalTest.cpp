@@ -30,17 +30,17 @@ TEST_F(SignalTest, AuthoredListenersRunFirstAndSurviveRemovingCodeListeners) {
     auto* sink = world->findObject("Sink")->getComponent<Recorder>();
     journal().clear();
     source->fired.addListener([] { journal().push_back("code"); });
-    source->fired.invoke();
+    source->Fire();
     EXPECT_EQ(journal(), (std::vector<std::string>{"Sink.Ping", "Sink.Take(int)", "code"}));
     EXPECT_EQ(sink->received, 7);
 
     source->fired.removeAllListeners();
     journal().clear();
-    source->fired.invoke();
+    source->Fire();
     EXPECT_EQ(journal(), (std::vector<std::string>{"Sink.Ping", "Sink.Take(int)"}));
 
     // Without a fixed argument the signal's own value is handed on, choosing the overload.
-    source->firedInt.invoke(3);
+    source->FireInt(3);
     EXPECT_EQ(sink->received, 3);
 }
 
@@ -48,7 +48,7 @@ TEST_F(SignalTest, AnAuthoredFixedArgumentWinsOverTheSignalsValue) {
     auto& source = createObject("Source").addComponent<Recorder>();
     auto& sink = createObject("Sink").addComponent<Recorder>();
     source.firedInt.addAuthored({Ref<EngineObject>(&sink), "Take", Value(7)});
-    source.firedInt.invoke(3);
+    source.FireInt(3);
     EXPECT_EQ(sink.received, 7);
 }
 
@@ -60,9 +60,9 @@ TEST_F(SignalTest, ListenerOfADestroyedTargetIsSkipped) {
     source.fired.addListener([&] { ++calls; }, &owner);
     source.fired.addAuthored({Ref<EngineObject>(&owner), "Ping", std::nullopt});
     owner.sceneObject().destroy();
-    source.fired.invoke();
+    source.Fire();
     step();
-    source.fired.invoke();
+    source.Fire();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "Owner.Ping"), 0);
     EXPECT_TRUE(logTexts(LogLevel::Error).empty());
@@ -74,7 +74,7 @@ TEST_F(SignalTest, AFailingListenerIsLoggedAndTheNextOneStillRuns) {
     journal().clear();
     source.fired.addAuthored({Ref<EngineObject>(&sink), "Fail", std::nullopt});
     source.fired.addAuthored({Ref<EngineObject>(&sink), "Ping", std::nullopt});
-    source.fired.invoke();
+    source.Fire();
     EXPECT_EQ(journal(), (std::vector<std::string>{"Sink.Ping"}));
     ASSERT_EQ(logTexts(LogLevel::Error).size(), 1u);
     EXPECT_EQ(logTexts(LogLevel::Error)[0],
@@ -85,8 +85,63 @@ TEST_F(SignalTest, ObjectTargetReachesTheObjectsOwnOperations) {
     auto& source = createObject("Source").addComponent<Recorder>();
     SceneObject& panel = createObject("Panel");
     source.fired.addAuthored({Ref<EngineObject>(&panel), "SetActive", Value(false)});
-    source.fired.invoke();
+    source.Fire();
     EXPECT_FALSE(panel.activeSelf());
+}
+
+// Firing is the owner's: code elsewhere can subscribe but not fire.
+template <class S>
+concept Fireable = requires(S& s) {
+    s.invoke();
+};
+static_assert(!Fireable<Signal<Recorder>>);
+
+TEST_F(SignalTest, ACodeSubscriptionLastsAsLongAsItsConnection) {
+    auto& source = createObject("Source").addComponent<Recorder>();
+    std::vector<std::string> heard;
+    auto listen = [&](const char* name) {
+        return source.firedInt.connect(
+            [&heard, name](int v) { heard.push_back(name + std::to_string(v)); });
+    };
+    Connection kept = listen("kept");
+    Connection moved;
+    {
+        Connection scoped = listen("scoped");
+        moved = listen("moved");
+        source.FireInt(1);
+    }
+    Connection reassigned = listen("first");
+    reassigned = listen("second"); // ends the first
+    Connection ended = listen("ended");
+    ended.disconnect();
+    EXPECT_FALSE(ended.connected());
+    source.FireInt(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"kept1", "scoped1", "moved1", "kept2", "moved2",
+                                               "second2"}));
+    EXPECT_TRUE(kept.connected());
+    Connection taken = std::move(kept);
+    EXPECT_FALSE(kept.connected());
+    EXPECT_TRUE(taken.connected());
+
+    // Removing every code listener ends the connections too; the handles stay harmless.
+    source.firedInt.removeAllListeners();
+    EXPECT_FALSE(taken.connected());
+    heard.clear();
+    source.FireInt(3);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(SignalTest, AConnectionMayOutliveItsSignal) {
+    Connection connection;
+    {
+        auto& source = createObject("Source").addComponent<Recorder>();
+        connection = source.fired.connect([] {});
+        EXPECT_TRUE(connection.connected());
+        source.sceneObject().destroy();
+        step();
+    }
+    EXPECT_FALSE(connection.connected());
+    connection.disconnect();
 }
 
 } // namespace

@@ -1,22 +1,9 @@
-#include "platform/ui/Controls.h"
+#include "platform/ui/Slider.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace refit {
-
-void Selectable::bind(TypeBuilder<Selectable>& t) {
-    t.field("interactable", &Selectable::interactable);
-}
-
-void Button::bind(TypeBuilder<Button>& t) {
-    t.field("onClick", &Button::onClick).op("Click", &Button::Click);
-}
-
-void Button::Click() {
-    if (interactable && isActiveAndEnabled())
-        onClick.invoke();
-}
 
 void Slider::bind(TypeBuilder<Slider>& t) {
     // Range first, so that scene data sets the value inside the authored range.
@@ -72,40 +59,6 @@ float Slider::normalizedValue() const {
 
 void Slider::setNormalizedValue(float t) {
     setValue(min_ + (max_ - min_) * t);
-}
-
-void Toggle::bind(TypeBuilder<Toggle>& t) {
-    t.field("isOn", &Toggle::isOn, &Toggle::setIsOn)
-        .field("onValueChanged", &Toggle::onValueChanged)
-        .op("SetIsOn", &Toggle::setIsOn);
-}
-
-void Toggle::setIsOn(bool on) {
-    if (on == isOn_)
-        return;
-    isOn_ = on;
-    onValueChanged.invoke(on);
-}
-
-void Text::bind(TypeBuilder<Text>& t) {
-    t.enumeration<TextAlignment>({{"UpperLeft", TextAlignment::UpperLeft},
-                                  {"UpperCenter", TextAlignment::UpperCenter},
-                                  {"UpperRight", TextAlignment::UpperRight},
-                                  {"MiddleLeft", TextAlignment::MiddleLeft},
-                                  {"MiddleCenter", TextAlignment::MiddleCenter},
-                                  {"MiddleRight", TextAlignment::MiddleRight},
-                                  {"LowerLeft", TextAlignment::LowerLeft},
-                                  {"LowerCenter", TextAlignment::LowerCenter},
-                                  {"LowerRight", TextAlignment::LowerRight}})
-        .field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
-        .field("alignment", &Text::alignment)
-        .field("wrap", &Text::wrap)
-        .field("font", &Text::font);
-}
-
-void RawImage::bind(TypeBuilder<RawImage>& t) {
-    t.field("texture", &RawImage::texture);
 }
 
 } // namespace refit

@@ -1,5 +1,4 @@
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 
 namespace refit {
 
@@ -18,15 +17,6 @@ void Canvas::setCreatedHook(CreatedHook hook) {
 void Canvas::onCreate() {
     if (canvasCreated)
         canvasCreated(world());
-}
-
-void Graphic::bind(TypeBuilder<Graphic>& t) {
-    t.field("color", &Graphic::color, &Graphic::setColor)
-        .field("raycastTarget", &Graphic::raycastTarget);
-}
-
-void Image::bind(TypeBuilder<Image>& t) {
-    t.field("sprite", &Image::sprite);
 }
 
 } // namespace refit
