@@ -64,7 +64,7 @@ int run(const RunOptions& options) {
         renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
     } catch (const std::exception& e) {
-        logWarning(fmt::format("refit run: no rendering: {}", e.what()));
+        logWarning("refit run: no rendering: {}", e.what());
     }
     bool tracked = false;
     if (renderer && renderer->windowed()) {
@@ -73,7 +73,7 @@ int run(const RunOptions& options) {
             if (options.secondsGiven && w.time().realTime >= options.seconds)
                 w.requestQuit();
         });
-        logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
+        logInfo("refit run: {} frames played", world->frameCount());
         return 0;
     }
     if (!options.framesDir.empty()) {
@@ -106,13 +106,13 @@ int run(const RunOptions& options) {
     if (renderer && !options.screenshot.empty()) {
         try {
             renderer->savePng(options.screenshot);
-            logInfo(fmt::format("refit run: wrote {}", options.screenshot));
+            logInfo("refit run: wrote {}", options.screenshot);
         } catch (const std::exception& e) {
             logError(e.what());
             return 1;
         }
     }
-    logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
+    logInfo("refit run: {} frames played", world->frameCount());
     return framesFailed ? 1 : 0;
 }
 
