@@ -38,6 +38,15 @@ public:
 };
 void VolumeJournal::bind(TypeBuilder<VolumeJournal>&) {}
 
+// Fails in its entry notification, as a component that meets an empty reference does.
+class FailingVolume : public Component {
+    REFIT_TYPE(FailingVolume, Component)
+
+public:
+    void onVolumeEntered(Collider&) override { throwNullReference("FailingVolume: the target"); }
+};
+void FailingVolume::bind(TypeBuilder<FailingVolume>&) {}
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -111,6 +120,19 @@ TEST_F(PhysicsTest, ASweepingTriggerEntersAndLeavesEachPieceInAStableOrder) {
         fixedStep();
         EXPECT_EQ(takeLines(), c.expected) << "sphere at x = " << c.x;
     }
+}
+
+TEST_F(PhysicsTest, AFailingNotificationIsLoggedAndTheOthersStillHearTheirs) {
+    SceneObject& piece = box("A", {0, 0, 0}, Vec3(1), true);
+    piece.addComponent<FailingVolume>();
+    piece.addComponent<VolumeJournal>(); // after the failing one, on the same object
+    cutter({0, 0, 0});
+    clearLog();
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"A<Sphere", "A<Sphere", "Sphere<A"}));
+    ASSERT_EQ(logTexts(LogLevel::Error).size(), 1u);
+    EXPECT_NE(logTexts(LogLevel::Error)[0].find("FailingVolume.onVolumeEntered"),
+              std::string::npos);
 }
 
 TEST_F(PhysicsTest, TouchingPairsWithoutAMovingColliderAreNeverReported) {
