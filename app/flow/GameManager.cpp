@@ -22,7 +22,8 @@ void GameManager::bind(TypeBuilder<GameManager>& t) {
         .property("isFading", &GameManager::isFadingNow)
         .op("ActivateCanvas", &GameManager::ActivateCanvas)
         .op("FadeAndLoadScene", &GameManager::FadeAndLoadScene)
-        .op("QuitGame", &GameManager::QuitGame);
+        .op("QuitGame", &GameManager::QuitGame)
+        .inspect("isFading", &GameManager::isFading);
 }
 
 void GameManager::onFirstFrame() {
