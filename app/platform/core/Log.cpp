@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -83,6 +84,10 @@ void logWarning(std::string_view text) {
 }
 void logError(std::string_view text) {
     Log::instance().write(LogLevel::Error, text);
+}
+
+void detail::logFormatted(LogLevel level, fmt::string_view format, fmt::format_args args) {
+    Log::instance().write(level, fmt::vformat(format, args));
 }
 
 } // namespace refit

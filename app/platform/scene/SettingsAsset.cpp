@@ -22,24 +22,24 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
     const TypeInfo* records = TypeRegistry::instance().find(typeid(SettingsAsset));
     if (!wanted || !records || !wanted->isA(*records))
         return nullptr;
+    std::string text = store.readText(path);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(store.readText(path));
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(fmt::format("{}: {}", path, e.what()));
+        throw AssetError(fmt::format("{}: {}: the file is not valid JSON", path,
+                                     lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-        throw AssetError(
-            fmt::format("{}: /type: expected the record's type name", path));
+        throw AssetError(fmt::format("{}: /type: expected the record's type name", path));
     const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
     if (!type || !type->create || !type->isA(*wanted))
-        throw AssetError(fmt::format("{}: /type: expected {}, found \"{}\"",
-                                     path, wanted->name, j["type"].get<std::string>()));
+        throw AssetError(fmt::format("{}: /type: expected {}, found \"{}\"", path, wanted->name,
+                                     j["type"].get<std::string>()));
     std::unique_ptr<Reflected> made = type->create();
     auto* record = dynamic_cast<SettingsAsset*>(made.get());
     if (!record)
-        throw AssetError(
-            fmt::format("{}: {} is not a settings record", path, type->name));
+        throw AssetError(fmt::format("{}: {} is not a settings record", path, type->name));
     made.release();
     std::shared_ptr<SettingsAsset> shared(record);
     shared->setTypeInfo(type);
