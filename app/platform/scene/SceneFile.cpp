@@ -263,14 +263,18 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         const Setting known[] = {{"screen", "width", &ProjectSettings::screenWidth},
                                  {"screen", "height", &ProjectSettings::screenHeight},
                                  {"quality", "antiAliasing", &ProjectSettings::antiAliasing}};
-        for (auto& [group, keys] : settings.items()) {
+        for (auto& entry : settings.items()) {
+            const std::string group = entry.key();
+            const auto& keys = entry.value();
             std::string where = "/settings/" + group;
             if (std::none_of(std::begin(known), std::end(known),
                              [&](const Setting& s) { return group == s.group; }))
                 bad(where, fmt::format("unknown settings group \"{}\"", group));
             if (!keys.is_object())
                 bad(where, "expected an object");
-            for (auto& [key, v] : keys.items()) {
+            for (auto& item : keys.items()) {
+                const std::string key = item.key();
+                const auto& v = item.value();
                 auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
                     return group == s.group && key == s.key;
                 });
