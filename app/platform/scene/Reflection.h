@@ -21,6 +21,7 @@
 #include "platform/scene/Signal.h"
 #include "platform/scene/Value.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -175,6 +176,12 @@ struct ValueTraits<Rgba> {
     static Rgba fromValue(const Value& v, const ResolveContext*);
 };
 
+namespace detail {
+// "unknown enumeration value "X" (A, B, C)", for a name or (name null) a number.
+[[noreturn]] void throwUnknownEnumeration(const std::vector<std::pair<std::string, int>>& names,
+                                          const std::string* name, int number);
+} // namespace detail
+
 // Enumerations travel as ints; scene data may also name a value when the enumeration's names
 // were registered with TypeRegistry::enumeration.
 template <class E>
@@ -186,13 +193,19 @@ struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr ValueKind kind = ValueKind::Int;
     static Value toValue(E e) { return static_cast<int>(e); }
     static E fromValue(const Value& v, const ResolveContext* c) {
+        auto& names = EnumNames<E>::names;
         if (auto* s = v.get<std::string>()) {
-            for (auto& [name, value] : EnumNames<E>::names)
+            for (auto& [name, value] : names)
                 if (name == *s)
                     return static_cast<E>(value);
-            throw ConversionError("unknown enumeration value \"" + *s + "\"");
+            detail::throwUnknownEnumeration(names, s, 0);
         }
-        return static_cast<E>(ValueTraits<int>::fromValue(v, c));
+        int i = ValueTraits<int>::fromValue(v, c);
+        // With its names registered, a number must name a member too.
+        if (!names.empty() &&
+            std::none_of(names.begin(), names.end(), [&](auto& n) { return n.second == i; }))
+            detail::throwUnknownEnumeration(names, nullptr, i);
+        return static_cast<E>(i);
     }
 };
 

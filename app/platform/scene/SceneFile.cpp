@@ -4,6 +4,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -124,7 +125,8 @@ private:
         std::string typeName = j["type"].get<std::string>();
         const TypeInfo* type = TypeRegistry::instance().find(typeName);
         if (!type || !type->isComponent || !type->create)
-            fail(where + "/type", fmt::format("unknown component type \"{}\"", typeName));
+            fail(where + "/type",
+                 fmt::format("unknown component type {}", quotedExcerpt(typeName)));
         // Companions are added after the listed components, so that listing one explicitly
         // does not make a second.
         Component& ref = o.addComponent(*type, false);
@@ -157,10 +159,9 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
                              int buildIndex) {
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: the file is not valid JSON",
-                                         label, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+        j = parseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}", label, e.what()));
     }
     std::string name = label;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos)
@@ -203,12 +204,10 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
     try {
         std::string text = assets.readText(assetPath);
         try {
-            j = json::parse(text);
-        } catch (const json::parse_error& e) {
-            throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}: {}: the file is not "
-                                             "valid JSON",
-                                             assetPath,
-                                             lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+            j = parseJsonText(text);
+        } catch (const JsonTextError& e) {
+            throw SceneLoadError(
+                fmt::format("SceneFile::loadProject(): {}: {}", assetPath, e.what()));
         }
     } catch (const AssetError& e) {
         throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}", e.what()));

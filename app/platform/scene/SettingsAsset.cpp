@@ -3,6 +3,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 
@@ -23,8 +24,8 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
         return nullptr;
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(store.readText(path));
-    } catch (const nlohmann::json::parse_error& e) {
+        j = parseJsonText(store.readText(path));
+    } catch (const JsonTextError& e) {
         throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
