@@ -83,6 +83,8 @@ TEST_F(SceneFileTest, OutOfRangeValuesAndDeepNestingAreRefusedWithTheirLocation)
          "3.4e38)"},
         {R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
          "line 1, column 41: the number \"1e400\" is beyond the range of a double"},
+        {R"({"objects": [{"name": "A", "rotation": [0, 0, 0, 0]}]})",
+         "/objects/0/rotation: expected a rotation, found a quaternion of length 0"},
         {R"({"objects": [{"name": "A", "position": [1, null, 3]}]})",
          "/objects/0/position: expected a list of 3 numbers, found nothing at [1]"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 3e9}]}]})",

@@ -67,7 +67,13 @@ Quat ValueTraits<Quat>::fromValue(const Value& v, const ResolveContext*) {
     }
     float xyzw[4];
     detail::readFloats(v, xyzw, 4, "[x, y, z] Euler degrees or [x, y, z, w]");
-    return glm::normalize(Quat(xyzw[3], xyzw[0], xyzw[1], xyzw[2]));
+    Quat q(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+    // A quaternion of no length (or one whose length overflows) normalises to not-a-number.
+    float length = glm::length(q);
+    if (!(length > 1e-6f) || !std::isfinite(length))
+        throw ConversionError(
+            fmt::format("expected a rotation, found a quaternion of length {}", length));
+    return q / length;
 }
 
 Value ValueTraits<Rgba>::toValue(const Rgba& c) {

@@ -79,7 +79,25 @@ void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetSt
 void saveSettings(const SettingsAsset& record, AssetStore& assets) {
     if (record.assetPath().empty())
         throw AssetError("saveSettings(): the record has no asset file");
-    assets.writeTextAtomically(record.assetPath(), settingsToJson(record).dump(2) + "\n");
+    std::string text = settingsToJson(record).dump(2) + "\n";
+    // A file its own loader would refuse (a number that is not finite became null, say) stops
+    // the exhibit from starting: read it back into a fresh record first, and write only if that
+    // works.
+    const TypeInfo* type = record.typeInfo();
+    std::unique_ptr<Reflected> fresh = type && type->create ? type->create() : nullptr;
+    auto* check = dynamic_cast<SettingsAsset*>(fresh.get());
+    if (!check)
+        throw AssetError(fmt::format("saveSettings(): {}: the record's type cannot be made",
+                                     record.assetPath()));
+    check->setTypeInfo(type);
+    try {
+        settingsFromJson(*check, parseJsonText(text), &assets, record.assetPath());
+    } catch (const std::exception& e) {
+        throw AssetError(fmt::format("saveSettings(): {}: not written, the file would not load "
+                                     "again: {}",
+                                     record.assetPath(), e.what()));
+    }
+    assets.writeTextAtomically(record.assetPath(), text);
 }
 
 } // namespace refit
