@@ -11,6 +11,10 @@ echo '[{"frames": 1e400}]' > "$scratch/huge.json"
 python3 -c 'print("[" * 50000 + "]" * 50000)' > "$scratch/deep.json"
 echo '[{"timeScale": 1e308}]' > "$scratch/scale.json"
 echo 'old expectation' > "$scratch/kept.jsonl"
+mkdir -p "$scratch/linked/scenes"
+cp assets/demo/scenes/*.json "$scratch/linked/scenes/"
+cp assets/demo/project.json "$scratch/elsewhere.json"
+ln -s "$scratch/elsewhere.json" "$scratch/linked/project.json"
 
 failures=0
 check() { # expected-exit message-piece args...
@@ -39,6 +43,8 @@ check 2 "--frame-every 0: expected a number of seconds above 0" "${run[@]}" --fr
 check 1 "--frames /proc/refit-frames: cannot make the folder" "${run[@]}" --seconds 0.1 \
     --frames /proc/refit-frames
 check 0 "frames played" "${run[@]}" --seconds 0.1
+check 1 "\"project.json\": the path leaves the assets folder" run "$scratch/linked" --headless \
+    --seconds 0.1
 
 play=(play assets/demo --script)
 check 2 "$scratch/folder: cannot open the file: not a regular file" "${play[@]}" "$scratch/folder"
@@ -48,6 +54,8 @@ check 2 "line 1, column 13: the number \"1e400\" is beyond the range of a double
     "${play[@]}" "$scratch/huge.json"
 check 2 "line 1, column 257: the JSON nests deeper than 256 levels" "${play[@]}" "$scratch/deep.json"
 check 2 "\"timeScale\" must be a number from 0 to 100" "${play[@]}" "$scratch/scale.json"
+check 1 "\"project.json\": the path leaves the assets folder" play "$scratch/linked" --script \
+    "$scratch/steps.json"
 check 2 "--write-expect needs --expect FILE" "${play[@]}" "$scratch/steps.json" --write-expect
 check 1 "the folder $scratch/none does not exist" "${play[@]}" "$scratch/steps.json" \
     --expect "$scratch/none/out.jsonl" --write-expect

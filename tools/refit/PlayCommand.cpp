@@ -52,8 +52,7 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             world = std::make_unique<World>(t.assetsRoot);
             // The runner listens before the scene loads, so the load's own entries are printed.
             ScriptRunner runner(*world, out);
-            if (world->assets().exists("project.json"))
-                world->setProject(SceneFile::loadProject(world->assets()));
+            loadProjectFile(*world);
             if (!t.scene.empty())
                 world->loadScene(t.scene);
             else
