@@ -10,6 +10,8 @@ echo '[{"frames": 1}]' > "$scratch/steps.json"
 echo '[{"frames": 1e400}]' > "$scratch/huge.json"
 python3 -c 'print("[" * 50000 + "]" * 50000)' > "$scratch/deep.json"
 echo '[{"timeScale": 1e308}]' > "$scratch/scale.json"
+echo '[{"drag": [10, 10], "by": [1e39, 0]}]' > "$scratch/far.json"
+echo '[{"screen": [16384, 16384]}]' > "$scratch/screen.json"
 echo 'old expectation' > "$scratch/kept.jsonl"
 mkdir -p "$scratch/linked/scenes"
 cp assets/demo/scenes/*.json "$scratch/linked/scenes/"
@@ -54,6 +56,8 @@ check 2 "line 1, column 13: the number \"1e400\" is beyond the range of a double
     "${play[@]}" "$scratch/huge.json"
 check 2 "line 1, column 257: the JSON nests deeper than 256 levels" "${play[@]}" "$scratch/deep.json"
 check 2 "\"timeScale\" must be a number from 0 to 100" "${play[@]}" "$scratch/scale.json"
+check 2 "expected screen pixels from -1e+06 to 1e+06" "${play[@]}" "$scratch/far.json"
+check 2 "\"screen\" is [width, height] in pixels, 16 to 8192 each" "${play[@]}" "$scratch/screen.json"
 check 1 "\"project.json\": the path leaves the assets folder" play "$scratch/linked" --script \
     "$scratch/steps.json"
 check 2 "--write-expect needs --expect FILE" "${play[@]}" "$scratch/steps.json" --write-expect
