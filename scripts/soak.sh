@@ -3,9 +3,10 @@
 # Plays every scene of the bundled projects for SIMULATED_SECONDS (default 3600: an hour of visits)
 # under the address and undefined-behaviour sanitizers, driven by a random script of taps, drags,
 # two-finger touches, target statuses and pauses, and samples the process's memory. Prints, per
-# scene, the frames played, errors logged, peak RSS, and the RSS growth from the end of the first
-# tenth of the run to the end (a leak or an ever-growing cache shows as growth). A script for
-# people, not a CI step. Builds build-sanitize if it is missing (SOAK_BUILD=build: a release build).
+# scene, the frames played, errors logged (and the commonest error texts), peak RSS, and the RSS
+# growth from the end of the first quarter of the run to the end (a leak or an ever-growing cache
+# shows as growth). A script for people, not a CI step. Builds build-sanitize if it is missing
+# (SOAK_BUILD=build soaks a release build instead).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-3600}"
@@ -90,11 +91,13 @@ rss = [int(line) for line in open(sys.argv[1]) if line.strip()]
 peak = int(open(sys.argv[2]).read().split()[-1])
 if len(rss) < 2:
     print(f"{peak / 1024:.0f} n/a"); sys.exit()
-start = rss[max(0, len(rss) // 10 - 1)]
+start = rss[max(0, len(rss) // 4 - 1)]
 print(f"{peak / 1024:.0f} {(rss[-1] - start) / 1024:+.0f}")
 PY
 )
     printf '%-32s %9s %7s %10s %12s %6s\n' "$scene" "${frames:-0}" "$errors" "$peak" "$growth" "$code"
+    grep '"level":"error"' "$out" | sed 's/.*"text":"\(.*\)"}$/\1/' | sort | uniq -c | sort -rn |
+        head -n 3 | cut -c1-160 | sed 's/^/    /' || true
     if [ "$code" -ne 0 ]; then
         tail -n 5 "$work/$name.err" | sed 's/^/    /'
     fi
