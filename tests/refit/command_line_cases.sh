@@ -76,4 +76,9 @@ fi
 check 0 "lines as expected in $scratch/kept.jsonl" "${play[@]}" "$scratch/steps.json" --expect \
     "$scratch/kept.jsonl"
 
+check 1 "the folder $scratch/none does not exist" generate-specimen --pieces 2 \
+    --out "$scratch/none/specimen.gltf"
+check 1 "/proc/specimen.gltf: cannot write the file" generate-specimen --pieces 2 \
+    --out /proc/specimen.gltf
+
 exit $((failures > 0))
