@@ -57,7 +57,8 @@ check 2 "line 1, column 13: the number \"1e400\" is beyond the range of a double
 check 2 "line 1, column 257: the JSON nests deeper than 256 levels" "${play[@]}" "$scratch/deep.json"
 check 2 "\"timeScale\" must be a number from 0 to 100" "${play[@]}" "$scratch/scale.json"
 check 2 "expected screen pixels from -1000000 to 1000000" "${play[@]}" "$scratch/far.json"
-check 2 "\"screen\" is [width, height] in pixels, 16 to 8192 each" "${play[@]}" "$scratch/screen.json"
+check 2 "\"screen\" is [width, height] in pixels, 16 to 8192 each and 33177600 in all at most" \
+    "${play[@]}" "$scratch/screen.json"
 check 1 "\"project.json\": the path leaves the assets folder" play "$scratch/linked" --script \
     "$scratch/steps.json"
 check 2 "--write-expect needs --expect FILE" "${play[@]}" "$scratch/steps.json" --write-expect

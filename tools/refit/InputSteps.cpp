@@ -4,6 +4,7 @@
 #include "platform/render/Graphics.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/ui/toolkit/UiSystem.h"
+#include "refit/Run.h"
 
 #include <fmt/format.h>
 
@@ -129,11 +130,14 @@ void registerInputSteps() {
         only(step, {"screen"});
         const json& s = step["screen"];
         auto side = [](const json& v) {
-            return v.is_number_integer() && v.get<std::int64_t>() >= 16 &&
-                   v.get<std::int64_t>() <= 8192;
+            return v.is_number_integer() && v.get<std::int64_t>() >= MinScreenSide &&
+                   v.get<std::int64_t>() <= MaxScreenSide;
         };
-        if (!s.is_array() || s.size() != 2 || !side(s[0]) || !side(s[1]))
-            throw ScriptError("\"screen\" is [width, height] in pixels, 16 to 8192 each");
+        if (!s.is_array() || s.size() != 2 || !side(s[0]) || !side(s[1]) ||
+            s[0].get<long>() * s[1].get<long>() > MaxScreenPixels)
+            throw ScriptError(fmt::format("\"screen\" is [width, height] in pixels, {} to {} "
+                                          "each and {} in all at most",
+                                          MinScreenSide, MaxScreenSide, MaxScreenPixels));
         Graphics::of(r.world()).setScreenSize(s[0].get<int>(), s[1].get<int>());
     });
 }

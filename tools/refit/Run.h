@@ -23,6 +23,12 @@ struct RunOptions {
     double trackAfter = 1.0;
 };
 
+// The screen sizes the host renders (options and script steps alike): render targets of a larger
+// screen take gigabytes.
+inline constexpr int MinScreenSide = 16;
+inline constexpr int MaxScreenSide = 8192;
+inline constexpr long MaxScreenPixels = 7680L * 4320L;
+
 // What is wrong with the options ("--dt: expected ..."), or empty when they can be played.
 std::string checkRunOptions(const RunOptions& options);
 
