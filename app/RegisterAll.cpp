@@ -5,9 +5,11 @@
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
+#include "motion/RegisterMotion.h"
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
+#include "platform/gesture/RegisterGesture.h"
 #include "platform/input/RegisterInput.h"
 #include "platform/scroll/RegisterScroll.h"
 #include "platform/ui/toolkit/RegisterUi.h"
@@ -25,6 +27,7 @@ namespace refit {
 void registerAll(TypeRegistry& registry) {
     registerPlatform(registry);
     registerInput(registry);
+    registerGesture(registry);
     registerUi(registry);
     registerScroll(registry);
     registerVideo(registry);
@@ -41,6 +44,7 @@ void registerAll(TypeRegistry& registry) {
     registerSpecimen(registry);
     registerInfo(registry);
     registerPieceList(registry);
+    registerMotion(registry);
 }
 
 void registerAll() {

@@ -18,11 +18,19 @@ function(refit_module name)
     target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE refit_warnings)
 endfunction()
 
-# refit_test(NAME DEPS ... [LABELS gl]): one GoogleTest executable of every .cpp in the calling folder and
-# below, registered with CTest test by test.
+# refit_test(NAME DEPS ... [LABELS gl] [SOURCES f.cpp ...] [EXCLUDE regex ...]): one GoogleTest
+# executable of every .cpp in the calling folder and below (or of the SOURCES given), leaving out
+# the files that match an EXCLUDE regex, registered with CTest test by test.
 function(refit_test name)
-    cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(T "" "" "DEPS;LABELS;SOURCES;EXCLUDE" ${ARGN})
+    if(T_SOURCES)
+        list(TRANSFORM T_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+    else()
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    foreach(ex IN LISTS T_EXCLUDE)
+        list(FILTER srcs EXCLUDE REGEX "${ex}")
+    endforeach()
     if(NOT srcs)
         return()
     endif()

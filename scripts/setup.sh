@@ -18,6 +18,7 @@ PACKAGES=(
     libasound2-dev
     libopencv-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    glslang-tools
 )
 
 missing=()

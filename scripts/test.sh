@@ -10,6 +10,8 @@ export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$JOBS}"
 BUILD_DIR=build CMAKE_ARGS="-DBUILD_TESTING=ON -DREFIT_BENCH=ON" scripts/setup.sh
 ctest --test-dir build --output-on-failure -j "$JOBS"
 scripts/test-install.sh build
+# The shipped content loads whole: every scene, record, material, shader, model, controller, clip.
+build/tools/refit/refit check assets
 
 if [ "${REFIT_SKIP_SANITIZERS:-0}" != "1" ]; then
     BUILD_DIR=build-sanitize BUILD_TYPE=RelWithDebInfo CMAKE_ARGS="-DREFIT_SANITIZE=ON -DREFIT_BENCH=OFF" scripts/setup.sh

@@ -14,9 +14,6 @@ void registerExplode(TypeRegistry& registry) {
     registerTween(registry);
     registerLines(registry);
     registerBehaviours(registry);
-    registry.enumeration<Spliter::CenterType>({{"Pivot", 0}, {"Bound", 1}, {"Parent", 2}});
-    registry.enumeration<Spliter::UnsplitType>(
-        {{"None", 0}, {"Unsplit", 1}, {"Hide", 2}, {"UnsplitAndHide", 3}});
     registry.add<DrawDottedLine>();
     registry.add<Line>();
     registry.add<SliderBehaviour>();

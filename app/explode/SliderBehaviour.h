@@ -5,7 +5,7 @@
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Slider.h"
 
 namespace refit {
 

@@ -22,8 +22,15 @@ constexpr const char* HideOperation = "Disactivate";
 } // namespace
 
 void Spliter::bind(TypeBuilder<Spliter>& t) {
-    t.property("canSplitInspectorVariable", &Spliter::canSplitShown)
-        .field("canSplit", &Spliter::canSplitValue, &Spliter::setCanSplitValue)
+    t.enumeration<CenterType>({{"Pivot", CenterType::Pivot},
+                               {"Bound", CenterType::Bound},
+                               {"Parent", CenterType::Parent}})
+        .enumeration<UnsplitType>({{"None", UnsplitType::None},
+                                   {"Unsplit", UnsplitType::Unsplit},
+                                   {"Hide", UnsplitType::Hide},
+                                   {"UnsplitAndHide", UnsplitType::UnsplitAndHide}})
+        .property("canSplitInspectorVariable", &Spliter::canSplitInspectorVariable)
+        .field("canSplit", &Spliter::canSplit)
         .field("doInitialSplitAnimation", &Spliter::doInitialSplitAnimation)
         .field("reverseSplitOrder", &Spliter::reverseSplitOrder)
         .field("unsplitType", &Spliter::unsplitType)

@@ -94,9 +94,6 @@ private:
     Vec3 rest(int i) const;
     Vec3 exploded(int i) const;
     void setAlpha(int i, float alpha);
-    bool canSplitValue() const { return canSplit; }
-    void setCanSplitValue(bool value) { canSplit = value; }
-    bool canSplitShown() const { return canSplitInspectorVariable; }
 
     bool canSplitInspectorVariable = true;
     std::optional<std::vector<Ref<Renderer>>> splittableChilds;

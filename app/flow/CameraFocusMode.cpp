@@ -3,7 +3,12 @@
 namespace refit {
 
 void CameraFocusMode::bind(TypeBuilder<CameraFocusMode>& t) {
-    t.field("focusMode", &CameraFocusMode::focusMode);
+    t.enumeration<FocusMode>({{"Normal", FocusMode::Normal},
+                              {"TriggerAuto", FocusMode::TriggerAuto},
+                              {"ContinuousAuto", FocusMode::ContinuousAuto},
+                              {"Infinity", FocusMode::Infinity},
+                              {"Macro", FocusMode::Macro}})
+        .field("focusMode", &CameraFocusMode::focusMode);
 }
 
 void CameraFocusMode::onFirstFrame() {

@@ -11,9 +11,9 @@ class TrackableEvent : public TargetEventHandler {
     REFIT_TYPE(TrackableEvent, TargetEventHandler)
 
 public:
-    Signal<> onTrackingFound;
-    Signal<> onTrackingLost;
-    Signal<> firstTrack;
+    Signal<TrackableEvent> onTrackingFound;
+    Signal<TrackableEvent> onTrackingLost;
+    Signal<TrackableEvent> firstTrack;
 
     void trackingFound() override;
     void trackingLost() override;

@@ -8,7 +8,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Component.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 #include <memory>
 #include <string>

@@ -18,7 +18,6 @@ void registerInfo(TypeRegistry& registry) {
     registerVideo(registry);
     registerVideoUi(registry);
     registerRecords(registry);
-    registry.enumeration<UIMode>({{"Slide", 0}, {"Detail", 1}, {"Hide", 2}});
     registry.add<InformationManager>();
     registry.add<InformationDisplayer>();
     registry.add<UIManager>();

@@ -14,7 +14,7 @@ class TriggerEventWhenClickOutsideUI : public Component {
     REFIT_TYPE(TriggerEventWhenClickOutsideUI, Component)
 
 public:
-    Signal<> onClickOutsideUI;
+    Signal<TriggerEventWhenClickOutsideUI> onClickOutsideUI;
 
     void Show() { scheduleShow = true; }
     bool hasFocus() const { return hasFocus_; }

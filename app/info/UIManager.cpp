@@ -6,7 +6,9 @@
 namespace refit {
 
 void UIManager::bind(TypeBuilder<UIManager>& t) {
-    t.field("uIMode", &UIManager::uIMode)
+    t.enumeration<UIMode>(
+         {{"Slide", UIMode::Slide}, {"Detail", UIMode::Detail}, {"Hide", UIMode::Hide}})
+        .field("uIMode", &UIManager::uIMode)
         .field("sliderCanvasGroup", &UIManager::sliderCanvasGroup)
         .field("touchZoneForGettingBackToSliderMode",
                &UIManager::touchZoneForGettingBackToSliderMode)
@@ -34,7 +36,7 @@ void UIManager::onFirstFrame() {
 }
 
 void UIManager::SelectMode(UIMode mode) {
-    logInfo(std::string("SELECT MODE ") + uiModeName(mode));
+    logInfo("SELECT MODE " + TypeRegistry::instance().enumName(mode));
     if (mode == uIMode)
         return;
     uIMode = mode;

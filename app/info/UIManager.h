@@ -21,10 +21,10 @@ public:
     UIMode uIMode = UIMode::Slide;
     Ref<CanvasGroup> sliderCanvasGroup;
     Ref<SceneObject> touchZoneForGettingBackToSliderMode;
-    Signal<> OnSliderModeSet;
+    Signal<UIManager> OnSliderModeSet;
     Ref<InformationManager> informationManager;
     Ref<SceneObject> touchZoneForGettingBackToDetailMode;
-    Signal<> OnDetailModeSet;
+    Signal<UIManager> OnDetailModeSet;
     bool once = false;
 
     // Logs "SELECT MODE <name>"; enters mode unless it is the current one.

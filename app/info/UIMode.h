@@ -6,7 +6,4 @@ namespace refit {
 
 enum class UIMode { Slide = 0, Detail = 1, Hide = 2 };
 
-// "Slide", "Detail" or "Hide".
-const char* uiModeName(UIMode mode);
-
 } // namespace refit

@@ -8,7 +8,8 @@
 #include "piecelist/CellManagerAction.h"
 #include "platform/anim/Animator.h"
 #include "platform/scroll/ScrollListOf.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Image.h"
 
 namespace refit {

@@ -15,8 +15,9 @@
 
 namespace refit {
 
+class CellManager;
 // Listeners receive the selected row.
-using OnItemSelected = Signal<int>;
+using OnItemSelected = Signal<CellManager, int>;
 
 class CellManager : public ScrollListOf<CellDataContainer, CellManagerAction> {
     REFIT_TYPE(CellManager, ScrollList)

@@ -1,13 +1,22 @@
 #include "platform/Platform.h"
 
 #include "platform/ar/Tracking.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/scene/SettingsAsset.h"
-#include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/Image.h"
 
 namespace refit {
@@ -23,6 +32,8 @@ void registerPlatform(TypeRegistry& registry) {
     registry.add<Collider>();
     registry.add<BoxCollider>();
     registry.add<SphereCollider>();
+    registry.add<MeshCollider>();
+    registry.add<Rigidbody>();
     registry.add<Canvas>();
     registry.add<Graphic>();
     registry.add<Image>();
@@ -32,15 +43,6 @@ void registerPlatform(TypeRegistry& registry) {
     registry.add<Toggle>();
     registry.add<Text>();
     registry.add<RawImage>();
-    registry.enumeration<TextAlignment>({{"UpperLeft", 0},
-                                         {"UpperCenter", 1},
-                                         {"UpperRight", 2},
-                                         {"MiddleLeft", 3},
-                                         {"MiddleCenter", 4},
-                                         {"MiddleRight", 5},
-                                         {"LowerLeft", 6},
-                                         {"LowerCenter", 7},
-                                         {"LowerRight", 8}});
     registry.add<TrackedTarget>();
     registry.add<TargetEventHandler>();
 }

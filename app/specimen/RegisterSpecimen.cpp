@@ -4,6 +4,7 @@
 #include "info/RegisterInfo.h"
 #include "records/RegisterRecords.h"
 #include "specimen/CaillouSelector.h"
+#include "specimen/CaillouSetup.h"
 #include "specimen/HitArrowBehaviour.h"
 
 namespace refit {
@@ -14,6 +15,7 @@ void registerSpecimen(TypeRegistry& registry) {
     registerInfo(registry);
     registry.add<HitArrowBehaviour>();
     registry.add<CaillouSelector>();
+    registry.add<CaillouSetup>();
 }
 
 } // namespace refit

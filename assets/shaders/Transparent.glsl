@@ -19,15 +19,12 @@ void main() {
     gl_Position = refit_Projection * refit_View * world;
 }
 #fragment
+#include "Lighting.glsli"
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 in vec3 v_normal;
 in vec2 v_uv;
 void main() {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing)
-        n = -n;
-    float diffuse = max(dot(n, normalize(refit_LightDir)), 0.0);
     vec4 albedo = texture(_MainTex, v_uv) * _Color;
-    refit_Target = vec4(albedo.rgb * (refit_Ambient + refit_LightColor * diffuse), albedo.a);
+    refit_Target = vec4(albedo.rgb * surfaceLight(v_normal), albedo.a);
 }

@@ -6,7 +6,7 @@
 #include "explode/RegisterExplode.h"
 #include "explode/Spliter.h"
 #include "platform/core/Log.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Reflection.h"
 #include "platform/scene/World.h"
 #include "platform/tween/TweenSystem.h"

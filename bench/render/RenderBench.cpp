@@ -20,7 +20,7 @@
 #include "platform/render/Graphics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Primitives.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/gl/GlRenderer.h"

@@ -10,6 +10,12 @@ using test::errorOf;
 
 class LabelTest : public test::BehaviourTest {};
 
+// Fires an object-carrying signal, as a piece selection would.
+struct Selection {
+    Signal<Selection, Ref<SceneObject>> selected;
+    void select(SceneObject& o) { selected.invoke(Ref<SceneObject>(o)); }
+};
+
 TEST_F(LabelTest, ControllerShowsAndHidesItsLabel) {
     auto& holder = createObject("Piece");
     auto& label = createObject("Label");
@@ -53,11 +59,12 @@ TEST_F(LabelTest, SignalCarryingAnObjectReachesTheManagerAndFailuresAreLogged) {
     piece.addComponent<LabelController>().label = label;
     auto& bare = createObject("Bare");
 
-    Signal<Ref<SceneObject>> selected;
-    selected.addAuthored({Ref<EngineObject>(&manager), "HideSceneObjectLabel", std::nullopt});
-    selected.invoke(Ref<SceneObject>(piece));
+    Selection selection;
+    selection.selected.addAuthored(
+        {Ref<EngineObject>(&manager), "HideSceneObjectLabel", std::nullopt});
+    selection.select(piece);
     EXPECT_FALSE(label.activeSelf());
-    selected.invoke(Ref<SceneObject>(bare));
+    selection.select(bare);
     auto errors = logTexts(LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("LabelController of Bare"), std::string::npos) << errors[0];

@@ -4,7 +4,8 @@
 #include "platform/lines/DottedLineDrawer.h"
 #include "platform/model/RegisterModel.h"
 #include "platform/render/RegisterRender.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/toolkit/RegisterUi.h"
 #include "support/TestWorld.h"
 

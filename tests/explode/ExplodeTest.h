@@ -4,7 +4,7 @@
 
 #include "explode/RegisterExplode.h"
 #include "explode/Spliter.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Reflection.h"
 #include "support/TestWorld.h"
 

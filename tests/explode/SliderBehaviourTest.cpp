@@ -1,5 +1,5 @@
 #include "explode/SliderBehaviour.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Slider.h"
 
 #include "explode/ExplodeTest.h"
 

@@ -3,8 +3,8 @@
 #include "flow/CameraFocusMode.h"
 #include "flow/RegisterFlow.h"
 #include "flow/TrackableEvent.h"
-#include "platform/physics/Collider.h"
-#include "platform/render/Renderer.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 
 using namespace refit;

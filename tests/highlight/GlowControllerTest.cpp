@@ -5,7 +5,7 @@
 #include "highlight/RegisterHighlight.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
 
 #include <algorithm>

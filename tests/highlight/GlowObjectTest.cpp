@@ -4,7 +4,7 @@
 #include "highlight/GlowObjectCmd.h"
 #include "highlight/RegisterHighlight.h"
 #include "platform/render/Material.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 
 #include <string>
 

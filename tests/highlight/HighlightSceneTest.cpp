@@ -3,7 +3,7 @@
 #include "RegisterAll.h"
 #include "highlight/GlowObject.h"
 #include "highlight/OutlineController.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Button.h"
 
 #include <cstdlib>
 #include <filesystem>

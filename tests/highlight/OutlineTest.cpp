@@ -8,7 +8,7 @@
 #include "highlight/SetLayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
 
 namespace refit::test {

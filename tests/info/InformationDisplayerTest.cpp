@@ -1,7 +1,7 @@
 #include "info/InformationDisplayer.h"
 #include "info/RegisterInfo.h"
 
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

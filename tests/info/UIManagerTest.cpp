@@ -100,7 +100,8 @@ TEST_F(UIManagerTest, TransitionTable) {
     };
     step();
     for (auto& c : cases) {
-        SCOPED_TRACE(std::string(uiModeName(c.from)) + " -> " + uiModeName(c.requested));
+        SCOPED_TRACE(TypeRegistry::instance().enumName(c.from) + " -> " +
+                     TypeRegistry::instance().enumName(c.requested));
         modes->uIMode = c.from;
         reset();
         modes->SelectMode(c.requested);

@@ -1,7 +1,7 @@
 #include "platform/lines/DottedLineDrawer.h"
 #include "platform/lines/RegisterLines.h"
 
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -194,6 +194,11 @@ TEST_F(GltfLoaderTest, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
              g["images"] = {{{"uri", "data:image/png;base64,iVBORw0KGgoAAAA"}}};
          }),
          "cannot decode the image"},
+        {"image past the pixel limit", edited([](json& g) {
+             g["images"] = {
+                 {{"uri", "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAIygAACMoCAYAAABt1XK6"}}};
+         }),
+         "image 0: 9000x9000 pixels is too large"},
         {"buffer outside the assets folder",
          edited([](json& g) { g["buffers"][0]["uri"] = "../../outside.bin"; }), "outside.bin"},
         {"deeply nested extras",
@@ -217,12 +222,12 @@ TEST_F(GltfLoaderTest, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
     for (const Case& c : cases) {
         write("models/bad.gltf", c.file());
         std::string message = failure("models/bad.gltf");
-        EXPECT_EQ(message.rfind("GltfLoader::load(): models/bad.gltf: ", 0), 0u)
+        EXPECT_EQ(message.rfind("models/bad.gltf: ", 0), 0u)
             << c.name << ": " << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     }
     EXPECT_EQ(failure("models/none.gltf"),
-              "GltfLoader::load(): models/none.gltf: cannot open the file");
+              "models/none.gltf: cannot open the file");
     EXPECT_THROW(GltfLoader::load(*store_, "../outside.bin"), AssetError);
 }
 

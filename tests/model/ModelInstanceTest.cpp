@@ -4,7 +4,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/model/GltfLoader.h"
 #include "platform/model/RegisterModel.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneFile.h"
 #include "support/TestWorld.h"
 

@@ -23,8 +23,8 @@ public:
     Ref<SceneObject> target;
     Ref<Recorder> peer;
     std::vector<Ref<SceneObject>> targets;
-    Signal<> fired;
-    Signal<int> firedInt;
+    Signal<Recorder> fired;
+    Signal<Recorder, int> firedInt;
     int received = -1;
     float receivedFloat = 0;
 
@@ -52,6 +52,8 @@ public:
         note("Take(float)");
     }
     void Fail() { throwNullReference("reference to Target"); }
+    void Fire() { fired.invoke(); }
+    void FireInt(int v) { firedInt.invoke(v); }
 };
 
 inline void Recorder::bind(TypeBuilder<Recorder>& t) {

@@ -308,4 +308,25 @@ TEST_F(CameraRenderTest, TemporaryImagesAreReusedByDescription) {
     EXPECT_EQ(g.temporariesPooled(), 0u); // freed after a few unused frames
 }
 
+TEST_F(CameraRenderTest, ABackgroundTextureFillsTheViewBehindTheObjectsTheRightWayUp) {
+    Camera& cam = addCamera("Main Camera", {0, 0, 0, 1});
+    auto picture = std::make_shared<Texture>(1, 16); // red top half, blue bottom half
+    auto& px = picture->editPixels();
+    for (int row = 0; row < 16; ++row)
+        for (int i = 0; i < 4; ++i)
+            px[static_cast<std::size_t>(row * 4 + i)] =
+                i == 3 || (row < 8 ? i == 0 : i == 2) ? 255 : 0;
+    cam.backgroundTexture = picture;
+    addShape("Cube", primitives::cube(1), {0, 0, 0}, {0, 1, 0, 1}, "Refit/Unlit");
+    frame();
+    EXPECT_EQ(at(2, 10).r, 255); // the top rows at the top
+    EXPECT_EQ(at(2, 10).b, 0);
+    EXPECT_EQ(at(2, Height - 11).b, 255);
+    EXPECT_EQ(at(2, Height - 11).r, 0);
+    Pixel centre = at(Width / 2, Height / 2); // the object over it
+    EXPECT_EQ(centre.g, 255);
+    EXPECT_EQ(centre.r, 0);
+    EXPECT_EQ(centre.b, 0);
+}
+
 } // namespace refit::test

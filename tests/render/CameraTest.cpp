@@ -104,8 +104,9 @@ TEST_F(CameraTest, CullingMaskBitsAreTakenModulo32) {
 
 TEST_F(CameraTest, ScreenSizeComesFromTheProjectSettings) {
     Project p;
-    p.settings = {{"screen", {{"width", 1081}, {"height", 1920}}},
-                  {"quality", {{"antiAliasing", 4}}}};
+    p.settings.screenWidth = 1081;
+    p.settings.screenHeight = 1920;
+    p.settings.antiAliasing = 4;
     World other;
     other.setProject(p);
     auto& g = Graphics::of(other);

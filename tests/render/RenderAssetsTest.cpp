@@ -4,7 +4,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/RegisterRender.h"
 #include "platform/render/Texture.h"
-#include "platform/render/detail/ImageCodec.h"
+#include "platform/render/ImageCodec.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +22,7 @@ protected:
         fs::create_directories(root / "textures");
         fs::create_directories(root / "materials");
         std::uint8_t px[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
-        detail::writePng((root / "textures/four.png").string(), 2, 2, px);
+        writePng((root / "textures/four.png").string(), 2, 2, px);
     }
     ~RenderAssetsTest() override { fs::remove_all(root); }
     void write(const std::string& path, const std::string& text) {

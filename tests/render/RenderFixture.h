@@ -10,7 +10,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/RegisterRender.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/scene/Reflection.h"
 

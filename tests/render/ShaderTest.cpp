@@ -5,6 +5,7 @@
 #include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
 
+#include <map>
 #include <string>
 
 namespace refit::test {
@@ -80,6 +81,61 @@ TEST(Shader, FaultsNameTheFileAndLine) {
             EXPECT_EQ(std::string(e.what()), std::string("Shader::parse(): ") + c.message);
         }
     }
+}
+
+TEST(Shader, IncludesInsertSharedCodeFromTheIncludingFilesFolder) {
+    std::map<std::string, std::string> files = {
+        {"shaders/common/Light.glsli",
+         "#include \"../Math.glsli\"\nfloat light() { return 1.0; }\n"},
+        {"shaders/Math.glsli", "float half_(float x) { return x * 0.5; }\n"},
+        {"shaders/Loop.glsli", "#include \"Loop.glsli\"\n"},
+        {"shaders/Bad.glsli", "float ok;\n#include nothing\n"},
+    };
+    Shader::IncludeReader read = [&](const std::string& path) {
+        auto it = files.find(path);
+        if (it == files.end())
+            throw AssetError("no file " + path);
+        return it->second;
+    };
+    Shader s = Shader::parse("#shader A\n#pass\n#fragment\n#include \"common/Light.glsli\"\n"
+                             "void main() { refit_Target = vec4(half_(light())); }\n",
+                             "shaders/a.glsl", read);
+    const std::string& fragment = s.passes()[0].fragment;
+    auto math = fragment.find("float half_"), light = fragment.find("float light"),
+         main = fragment.find("void main");
+    ASSERT_NE(math, std::string::npos);
+    EXPECT_LT(math, light); // nested includes in place, in order
+    EXPECT_LT(light, main);
+    EXPECT_EQ(fragment.find("#include"), std::string::npos);
+
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"#shader A\n#include \"Math.glsli\"\n",
+         "shaders/a.glsl:2: #include belongs inside a #common, #vertex or #fragment section"},
+        {"#shader A\n#pass\n#fragment\n#include \"Gone.glsli\"\n",
+         "shaders/a.glsl:4: cannot include \"Gone.glsli\": no file shaders/Gone.glsli"},
+        {"#shader A\n#pass\n#fragment\n#include <Math.glsli>\n",
+         "shaders/a.glsl:4: #include needs a quoted file name"},
+        {"#shader A\n#pass\n#fragment\n#include \"Loop.glsli\"\n",
+         "shaders/Loop.glsli:1: #include \"Loop.glsli\" nests more than 8 deep (an include "
+         "cycle?)"},
+        {"#shader A\n#pass\n#fragment\n#include \"Bad.glsli\"\n",
+         "shaders/Bad.glsli:2: #include needs a quoted file name"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Shader::parse(c.text, "shaders/a.glsl", read);
+            ADD_FAILURE() << "no error for: " << c.text;
+        } catch (const AssetError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Shader::parse(): ") + c.message);
+        }
+    }
+    // Text parsed without a way to read files cannot include.
+    EXPECT_THROW(Shader::parse("#shader A\n#pass\n#fragment\n#include \"Math.glsli\"\n", "x.glsl"),
+                 AssetError);
 }
 
 TEST(Shader, PropertyIdsAreStableAndNamed) {

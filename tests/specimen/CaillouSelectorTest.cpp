@@ -2,7 +2,7 @@
 #include "specimen/CaillouSelector.h"
 #include "specimen/HitArrowBehaviour.h"
 
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

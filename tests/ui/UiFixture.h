@@ -3,9 +3,13 @@
 // canvases and elements in code.
 
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Controls.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/toolkit/RectTransform.h"
 #include "platform/ui/toolkit/RegisterUi.h"
 #include "platform/ui/toolkit/UiSystem.h"

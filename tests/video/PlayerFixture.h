@@ -33,7 +33,7 @@ protected:
         // Clips made by the tests lie outside the assets folder, on a media folder of the
         // project, as a museum's large clips would.
         Project project = world->project();
-        project.settings["video"]["mediaFolders"] = {scratchDir().string()};
+        project.settings.mediaFolders = {scratchDir().string()};
         world->setProject(project);
     }
 

@@ -11,18 +11,35 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace refit::host {
 
 namespace {
 
+// A path as the author typed it: a file that exists from the working directory and lies inside
+// the assets folder becomes its asset path; anything else is taken as an asset path already.
+std::string assetPathOf(const std::string& typed, const std::string& assetsRoot) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (typed.empty() || !fs::exists(typed, error))
+        return typed;
+    fs::path rel = fs::relative(fs::weakly_canonical(typed, error),
+                                fs::weakly_canonical(assetsRoot, error), error);
+    if (error || rel.empty() || *rel.begin() == "..")
+        return typed; // the asset store refuses it with its own message
+    return rel.generic_string();
+}
+
 int runRecordTool(const char* name, const GlobalOptions& global,
-                  const std::function<authoring::ToolResult(World&)>& tool) {
+                  const std::function<authoring::ToolResult(World&, const std::string&)>& tool) {
     try {
         Target t = findTarget("", global.assets);
         World world(t.assetsRoot);
-        authoring::ToolResult result = tool(world);
+        authoring::ToolResult result = tool(world, t.assetsRoot);
+        for (const auto& written : result.written)
+            std::cout << fmt::format("refit {}: wrote {}\n", name, written);
         std::cout << fmt::format("refit {}: {} record files written, {} unchanged\n", name,
                                  result.written.size(), result.unchanged.size());
         if (!result.ok) {
@@ -67,14 +84,20 @@ Command addVideoDataCommand(CLI::App& app, const GlobalOptions& global) {
                                    "Fill the records' piece codes, clip numbers and start times "
                                    "from the video-data text file");
     auto o = std::make_shared<authoring::VideoDataToolOptions>();
-    cmd->add_option("--text", o->textFile, "The text file, inside assets/");
+    cmd->add_option("--text", o->textFile,
+                    "The text file: a path from here, or an asset path inside assets/");
     cmd->add_option("--records", o->records,
                     "The record files in the file's piece order (default: records/)");
     return {cmd, [o, &global] {
                 Log::instance().setEcho(!global.quiet);
-                return runRecordTool("video-data", global, [&](World& world) {
-                    return authoring::runVideoDataTool(world, *o);
-                });
+                return runRecordTool("video-data", global,
+                                     [&](World& world, const std::string& root) {
+                                         auto options = *o;
+                                         options.textFile = assetPathOf(options.textFile, root);
+                                         for (auto& r : options.records)
+                                             r = assetPathOf(r, root);
+                                         return authoring::runVideoDataTool(world, options);
+                                     });
             }};
 }
 
@@ -82,12 +105,15 @@ Command addCaptureMarkersCommand(CLI::App& app, const GlobalOptions& global) {
     auto* cmd = app.add_subcommand(
         "capture-markers", "Write each record's hit-marker pose from a scene's marker objects");
     auto scene = std::make_shared<std::string>();
-    cmd->add_option("scene", *scene, "The scene holding the markers")->required();
+    cmd->add_option("scene", *scene,
+                    "The scene holding the markers: a path from here, or an asset path")
+        ->required();
     return {cmd, [scene, &global] {
                 Log::instance().setEcho(!global.quiet);
-                return runRecordTool("capture-markers", global, [&](World& world) {
-                    return authoring::runMarkerPoseCapture(world, *scene);
-                });
+                return runRecordTool(
+                    "capture-markers", global, [&](World& world, const std::string& root) {
+                        return authoring::runMarkerPoseCapture(world, assetPathOf(*scene, root));
+                    });
             }};
 }
 

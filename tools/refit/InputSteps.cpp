@@ -52,8 +52,7 @@ int framesOf(const json& step, int fallback) {
 }
 
 void stepFrames(ScriptRunner& runner, int frames) {
-    for (int i = 0; i < frames; ++i)
-        runner.world().step(runner.frameDelta());
+    runner.advance(frames);
 }
 
 void only(const json& step, std::initializer_list<const char*> keys) {

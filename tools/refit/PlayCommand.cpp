@@ -8,6 +8,7 @@
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/JsonText.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/backends/Screen.h"
 #include "refit/Project.h"
 
 #include <fmt/format.h>
@@ -23,7 +24,29 @@ namespace {
 struct PlayOptions {
     std::string target, script, expect;
     bool writeExpect = false;
+    bool render = false;
+    std::string framesDir; // with render: every frame as PNG here
+    int width = 1280;
+    int height = 720;
 };
+
+// Where the capture step and --frames write; null while the run does not render.
+Screen* capturing = nullptr;
+
+void savePng(const std::string& file) {
+    std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    std::error_code error;
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, error);
+    if (error)
+        throw ScriptError(
+            fmt::format("{}: cannot make the folder: {}", parent.string(), error.message()));
+    try {
+        capturing->savePng(file);
+    } catch (const std::exception& e) {
+        throw ScriptError(e.what());
+    }
+}
 
 int play(const PlayOptions& o, const GlobalOptions& global) {
     if (o.writeExpect && o.expect.empty()) {
@@ -50,18 +73,32 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
         try {
             Target t = findTarget(o.target, global.assets);
             world = std::make_unique<World>(t.assetsRoot);
+            std::unique_ptr<Screen> screen;
+            if (o.render) {
+                screen =
+                    openScreen(*world, {.window = false, .width = o.width, .height = o.height});
+                screen->setScreenSize(o.width, o.height);
+                capturing = screen.get();
+            }
             // The runner listens before the scene loads, so the load's own entries are printed.
             ScriptRunner runner(*world, out);
+            int frame = 0;
+            if (o.render && !o.framesDir.empty())
+                runner.setFrameHook(
+                    [&] { savePng(fmt::format("{}/frame_{:05}.png", o.framesDir, frame++)); });
             loadProjectFile(*world);
             if (!t.scene.empty())
                 world->loadScene(t.scene);
             else
                 world->loadScene(0);
             runner.run(script);
+            capturing = nullptr;
         } catch (const ScriptError& e) {
+            capturing = nullptr;
             std::cerr << fmt::format("refit play: {}: {}\n", o.script, e.what());
             status = 2;
         } catch (const std::exception& e) {
+            capturing = nullptr;
             std::cerr << fmt::format("refit play: {}\n", e.what());
             status = 1;
         }
@@ -105,7 +142,19 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
 
 } // namespace
 
+static void registerCaptureStep() {
+    ScriptRunner::registerStep("capture", [](ScriptRunner&, const nlohmann::json& step) {
+        ScriptRunner::allowKeys(step, {"capture"});
+        if (!step["capture"].is_string() || step["capture"].get<std::string>().empty())
+            throw ScriptError("\"capture\" names the PNG file to write");
+        if (!capturing)
+            throw ScriptError("a capture needs the run to draw: refit play --render");
+        savePng(step["capture"].get<std::string>());
+    });
+}
+
 Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
+    registerCaptureStep();
     auto* cmd = app.add_subcommand("play", "Play a scene or project headless under a script");
     auto o = std::make_shared<PlayOptions>();
     cmd->add_option("target", o->target, "Scene file, project file or project folder")->required();
@@ -113,6 +162,12 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--expect", o->expect, "Compare the output with this file");
     cmd->add_flag("--write-expect", o->writeExpect,
                   "Write the output to the --expect file instead");
+    cmd->add_flag("--render", o->render,
+                  "Draw every frame headless, so cameras and image steps run and "
+                  "{\"capture\": \"out.png\"} steps can write what the screen shows");
+    cmd->add_option("--frames", o->framesDir, "With --render: every frame as PNG in this folder");
+    cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
+    cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));
     return {cmd, [o, &global] { return play(*o, global); }};
 }
 

@@ -1,15 +1,12 @@
 #include "refit/Run.h"
 
 #include "platform/ar/Tracking.h"
+#include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
-#include "platform/input/Input.h"
-#include "platform/render/gl/GlRenderer.h"
 #include "refit/Project.h"
 
-#include <GLFW/glfw3.h>
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -25,48 +22,6 @@ void emulateTracking(World& world, double trackAfter, bool& done) {
     for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
         t->setStatus(TrackingStatus::Tracked);
 }
-// The window's mouse and keys feed the input system: the mouse is the first finger.
-Input* windowInput = nullptr;
-
-void forwardWindowInput(GLFWwindow* window, Input& input) {
-    windowInput = &input;
-    glfwSetCursorPosCallback(window, [](GLFWwindow*, double x, double y) {
-        if (windowInput)
-            windowInput->pointerMove({static_cast<float>(x), static_cast<float>(y)});
-    });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
-        if (!windowInput || button > 2)
-            return;
-        double x = 0, y = 0;
-        glfwGetCursorPos(w, &x, &y);
-        Vec2 p{static_cast<float>(x), static_cast<float>(y)};
-        if (action == GLFW_PRESS)
-            windowInput->pointerDown(p, button);
-        else if (action == GLFW_RELEASE)
-            windowInput->pointerUp(p, button);
-    });
-    glfwSetScrollCallback(window, [](GLFWwindow*, double, double dy) {
-        if (windowInput)
-            windowInput->scrollWheel(static_cast<float>(dy));
-    });
-    glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
-        if (!windowInput || action == GLFW_REPEAT)
-            return;
-        std::string name = key == GLFW_KEY_LEFT_ALT ? "LeftAlt"
-                           : key == GLFW_KEY_ESCAPE ? "Escape"
-                           : key == GLFW_KEY_SPACE  ? "Space"
-                           : key == GLFW_KEY_LEFT   ? "LeftArrow"
-                           : key == GLFW_KEY_RIGHT  ? "RightArrow"
-                           : key >= 32 && key < 127 ? std::string(1, static_cast<char>(key))
-                                                    : "";
-        if (name.empty())
-            return;
-        if (action == GLFW_PRESS)
-            windowInput->keyDown(name);
-        else
-            windowInput->keyUp(name);
-    });
-}
 } // namespace
 
 int run(const RunOptions& options) {
@@ -81,31 +36,25 @@ int run(const RunOptions& options) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 1;
     }
-    bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-    bool windowed = display && !options.headless;
-    GlRenderer* renderer = nullptr;
+    std::unique_ptr<Screen> renderer;
     try {
-        GlContext::Options gl;
-        gl.window = windowed;
-        gl.width = options.width;
-        gl.height = options.height;
-        renderer = &GlRenderer::install(*world, gl);
+        WindowOptions window;
+        window.window = !options.headless;
+        window.width = options.width;
+        window.height = options.height;
+        renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
     } catch (const std::exception& e) {
         logWarning(fmt::format("refit run: no rendering: {}", e.what()));
-        windowed = false;
     }
     bool tracked = false;
-    if (windowed && renderer && renderer->windowed()) {
-        if (GlContext* context = GlContext::current(); context && context->window())
-            forwardWindowInput(context->window(), Input::of(*world));
-        renderer->runWindowed([&](World& w) {
+    if (renderer && renderer->windowed()) {
+        renderer->play([&](World& w) {
             emulateTracking(w, options.trackAfter, tracked);
             if (options.secondsGiven && w.time().realTime >= options.seconds)
                 w.requestQuit();
         });
         logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
-        windowInput = nullptr;
         return 0;
     }
     if (!options.framesDir.empty()) {

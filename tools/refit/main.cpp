@@ -2,14 +2,16 @@
 // script and prints JSON lines; the authoring tools are subcommands too, one file each.
 
 #include "RegisterAll.h"
+#include "refit/AuthoringSteps.h"
 #include "refit/Command.h"
 #include "refit/InputSteps.h"
 
 int main(int argc, char** argv) {
     refit::registerAll();
     refit::host::registerInputSteps();
+    refit::host::registerAuthoringSteps();
     using namespace refit::host;
     return runCommandLine(argc, argv,
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,
-                           addVideoDataCommand, addCaptureMarkersCommand});
+                           addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand});
 }

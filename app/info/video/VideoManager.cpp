@@ -6,8 +6,8 @@ namespace refit {
 
 void VideoManager::bind(TypeBuilder<VideoManager>& t) {
     t.field("rawTextureSceneObject", &VideoManager::rawTextureSceneObject)
-        .field("startTime", &VideoManager::startTimeValue, &VideoManager::setStartTime)
-        .field("endTime", &VideoManager::endTimeValue, &VideoManager::setEndTime)
+        .field("startTime", &VideoManager::startTime)
+        .field("endTime", &VideoManager::endTime)
         .op("PlayAt", static_cast<void (VideoManager::*)()>(&VideoManager::PlayAt))
         .op("PlayAt", static_cast<void (VideoManager::*)(float, float)>(&VideoManager::PlayAt))
         .op("Hide", &VideoManager::Hide);

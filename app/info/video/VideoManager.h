@@ -38,11 +38,6 @@ protected:
     void onDestroyed() override;
 
 private:
-    float startTimeValue() const { return startTime; }
-    void setStartTime(float seconds) { startTime = seconds; }
-    float endTimeValue() const { return endTime; }
-    void setEndTime(float seconds) { endTime = seconds; }
-
     Ref<VideoPlayer> videoPlayer;
 };
 

@@ -6,25 +6,14 @@
 
 namespace refit {
 
-const char* trackingStatusName(TrackingStatus status) {
-    switch (status) {
-    case TrackingStatus::NoPose:
-        return "no-pose";
-    case TrackingStatus::Limited:
-        return "limited";
-    case TrackingStatus::Detected:
-        return "detected";
-    case TrackingStatus::Tracked:
-        return "tracked";
-    case TrackingStatus::ExtendedTracked:
-        return "extended-tracked";
-    }
-    return "no-pose";
-}
-
 void TrackedTarget::bind(TypeBuilder<TrackedTarget>& t) {
-    t.field("targetName", &TrackedTarget::targetName)
-        .field("status", &TrackedTarget::statusValue, &TrackedTarget::setStatusValue);
+    t.enumeration<TrackingStatus>({{"no-pose", TrackingStatus::NoPose},
+                                   {"limited", TrackingStatus::Limited},
+                                   {"detected", TrackingStatus::Detected},
+                                   {"tracked", TrackingStatus::Tracked},
+                                   {"extended-tracked", TrackingStatus::ExtendedTracked}})
+        .field("targetName", &TrackedTarget::targetName)
+        .field("status", &TrackedTarget::status, &TrackedTarget::setStatus);
 }
 
 void TrackedTarget::setStatus(TrackingStatus status) {
@@ -103,7 +92,8 @@ bool CameraDevice::setFocusMode(FocusMode mode) {
 }
 
 ArSession::ArSession(World& world) : world_(world) {
-    world_.applicationPaused.add([this](bool p) { paused.invoke(p); }, nullptr, "ArSession.paused");
+    worldPaused_ = world_.applicationPaused.connect([this](bool p) { paused.invoke(p); }, nullptr,
+                                                    "ArSession.paused");
 }
 
 void ArSession::input() {

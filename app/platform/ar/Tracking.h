@@ -20,7 +20,6 @@ enum class TrackingStatus {
     Tracked = 3,
     ExtendedTracked = 4
 };
-const char* trackingStatusName(TrackingStatus status);
 
 class TargetEventHandler;
 
@@ -39,8 +38,6 @@ public:
     void unregisterHandler(TargetEventHandler& handler);
 
 private:
-    int statusValue() const { return static_cast<int>(status_); }
-    void setStatusValue(int status) { setStatus(static_cast<TrackingStatus>(status)); }
     TrackingStatus status_ = TrackingStatus::NoPose;
     std::vector<Ref<TargetEventHandler>> handlers_;
 };
@@ -93,8 +90,8 @@ public:
     explicit ArSession(World& world);
     static ArSession& of(World& world) { return world.system<ArSession>(); }
 
-    Event<> started;
-    Event<bool> paused;
+    Event<ArSession> started;
+    Event<ArSession, bool> paused;
 
     CameraDevice& cameraDevice() { return camera_; }
     bool hasStarted() const { return hasStarted_; }
@@ -105,6 +102,7 @@ public:
 
 private:
     World& world_;
+    Connection worldPaused_;
     CameraDevice camera_;
     bool pendingStart_ = true;
     bool hasStarted_ = false;

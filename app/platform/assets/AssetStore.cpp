@@ -49,13 +49,13 @@ void AssetStore::registerFamilyLoader(const std::string& family, FamilyLoader lo
 fs::path AssetStore::resolve(std::string_view assetPath) const {
     fs::path p(assetPath);
     if (assetPath.empty() || p.is_absolute() || p.has_root_name() || p.has_root_directory())
-        throw AssetError(fmt::format("AssetStore::resolve(): \"{}\": an asset path must be "
+        throw AssetError(fmt::format("\"{}\": an asset path must be "
                                      "relative to the assets folder",
                                      assetPath));
     fs::path normal = p.lexically_normal();
     if (normal.empty() || *normal.begin() == ".." || normal == ".")
         throw AssetError(fmt::format(
-            "AssetStore::resolve(): \"{}\": the path leaves the assets folder", assetPath));
+            "\"{}\": the path leaves the assets folder", assetPath));
     fs::path full = root_ / normal;
     // A link inside assets/ must not lead outside it either.
     std::error_code ec;
@@ -65,7 +65,7 @@ fs::path AssetStore::resolve(std::string_view assetPath) const {
         auto rel = canonicalFull.lexically_relative(canonicalRoot);
         if (rel.empty() || *rel.begin() == "..")
             throw AssetError(fmt::format(
-                "AssetStore::resolve(): \"{}\": the path leaves the assets folder", assetPath));
+                "\"{}\": the path leaves the assets folder", assetPath));
     }
     return full;
 }
@@ -104,11 +104,18 @@ std::shared_ptr<Asset> AssetStore::load(std::string_view assetPath, std::type_in
                 break;
         if (!asset)
             throw AssetError(
-                fmt::format("AssetStore::load(): {}: no loader for this kind of asset", key));
+                fmt::format("{}: no loader for this kind of asset", key));
     }
     asset->setAssetPath(key);
     cache_.emplace(key, asset);
     return asset;
+}
+
+std::vector<std::string> AssetStore::loadedPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, asset] : cache_)
+        paths.push_back(path);
+    return paths;
 }
 
 void AssetStore::forget(std::string_view assetPath) {

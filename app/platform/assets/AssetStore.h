@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 namespace refit {
 
@@ -45,6 +46,8 @@ public:
     }
     // Drops the cached instance (the next load reads the file again).
     void forget(std::string_view assetPath);
+    // The asset paths loaded so far, in path order.
+    std::vector<std::string> loadedPaths() const;
 
     // Loaders, process-wide, by asset type; registering again replaces the loader.
     static void registerLoader(std::type_index type, Loader loader);

@@ -7,22 +7,6 @@
 
 namespace refit {
 
-const char* touchPhaseName(TouchPhase phase) {
-    switch (phase) {
-    case TouchPhase::Began:
-        return "Began";
-    case TouchPhase::Moved:
-        return "Moved";
-    case TouchPhase::Stationary:
-        return "Stationary";
-    case TouchPhase::Ended:
-        return "Ended";
-    case TouchPhase::Canceled:
-        return "Canceled";
-    }
-    return "?";
-}
-
 Input::Input(World& world) : world_(world) {}
 
 const Touch& Input::touch(int index) const {
@@ -90,6 +74,9 @@ void Input::touchMove(int fingerId, Vec2 position) {
 void Input::touchUp(int fingerId) {
     queue_.push_back({Injected::Kind::TouchUp, {}, fingerId, 0, {}});
 }
+void Input::touchCancel(int fingerId) {
+    queue_.push_back({Injected::Kind::TouchCancel, {}, fingerId, 0, {}});
+}
 
 void Input::setTouches(const std::vector<Vec2>& positions) {
     // What is down once the queue so far has been applied decides which ids begin and which
@@ -102,7 +89,7 @@ void Input::setTouches(const std::vector<Vec2>& positions) {
         if (e.kind == Injected::Kind::TouchDown &&
             std::find(down.begin(), down.end(), e.id) == down.end())
             down.push_back(e.id);
-        else if (e.kind == Injected::Kind::TouchUp)
+        else if (e.kind == Injected::Kind::TouchUp || e.kind == Injected::Kind::TouchCancel)
             std::erase(down, e.id);
     }
     for (int id : down)
@@ -147,20 +134,31 @@ void Input::applyFingerUp(std::vector<Finger>& fingers, int id) {
             f.ended = true;
 }
 
-void Input::updateSimulatedFingers() {
-    auto first = std::find_if(simulatedFingers_.begin(), simulatedFingers_.end(),
-                              [](const Finger& f) { return f.id == 0 && !f.ended; });
-    bool want = mouseSimulatesTouch && first != simulatedFingers_.end() && keyHeld(secondFingerKey);
-    Vec2 mirrored = screenSize() - mouse_;
-    auto second = std::find_if(simulatedFingers_.begin(), simulatedFingers_.end(),
-                               [](const Finger& f) { return f.id == 1 && !f.ended; });
-    bool has = second != simulatedFingers_.end();
-    if (want && !has)
-        applyFingerDown(simulatedFingers_, 1, mirrored);
-    else if (want)
-        second->position = mirrored;
-    else if (has)
-        second->ended = true;
+void Input::updateSimulatedFingers(bool frameEnd) {
+    DesktopInput now;
+    now.mouse = mouse_;
+    now.primaryHeld = mouseSimulatesTouch && mouseButtons_[0];
+    now.secondFingerHeld = keyHeld(secondFingerKey);
+    now.wheelSteps = frameEnd && mouseSimulatesTouch ? wheel_ : 0;
+    now.frameEnd = frameEnd;
+    now.screenSize = screenSize();
+    desktop_ = desktopFingers(now, desktop_);
+    for (auto& f : simulatedFingers_) {
+        if (f.ended)
+            continue;
+        bool kept = std::any_of(desktop_.fingers.begin(), desktop_.fingers.end(),
+                                [&](const DesktopFinger& d) { return d.id == f.id; });
+        if (!kept)
+            f.ended = true;
+    }
+    for (auto& d : desktop_.fingers) {
+        bool down = std::any_of(simulatedFingers_.begin(), simulatedFingers_.end(),
+                                [&](const Finger& f) { return f.id == d.id && !f.ended; });
+        if (down)
+            applyFingerMove(simulatedFingers_, d.id, d.position);
+        else
+            applyFingerDown(simulatedFingers_, d.id, d.position);
+    }
 }
 
 void Input::input() {
@@ -205,22 +203,15 @@ void Input::input() {
                     break;
                 mouseButtons_[b] = true;
                 frameEvents_.push_back({PointerEvent::Kind::Down, e.position, e.id});
-                if (b == 0 && mouseSimulatesTouch)
-                    applyFingerDown(simulatedFingers_, 0, e.position);
             } else if (e.kind == Injected::Kind::MouseUp) {
                 if (!mouseButtons_[b])
                     break;
                 mouseButtons_[b] = false;
                 frameEvents_.push_back({PointerEvent::Kind::Up, e.position, e.id});
-                if (b == 0) {
-                    applyFingerUp(simulatedFingers_, 0);
-                    applyFingerUp(simulatedFingers_, 1);
-                }
             } else {
                 frameEvents_.push_back({PointerEvent::Kind::Move, e.position, 0});
-                applyFingerMove(simulatedFingers_, 0, e.position);
             }
-            updateSimulatedFingers();
+            updateSimulatedFingers(false);
             break;
         }
         case Injected::Kind::TouchDown: {
@@ -245,12 +236,17 @@ void Input::input() {
             }
             break;
         }
-        case Injected::Kind::TouchUp: {
+        case Injected::Kind::TouchUp:
+        case Injected::Kind::TouchCancel: {
             bool known = std::any_of(screenFingers_.begin(), screenFingers_.end(),
                                      [&](const Finger& f) { return f.id == e.id && !f.ended; });
             if (!known)
                 break;
             applyFingerUp(screenFingers_, e.id);
+            if (e.kind == Injected::Kind::TouchCancel)
+                for (auto& f : screenFingers_)
+                    if (f.id == e.id)
+                        f.canceled = true;
             if (activeCount(screenFingers_) == 0)
                 frameEvents_.push_back({PointerEvent::Kind::Up, pointer_, 0});
             break;
@@ -261,15 +257,17 @@ void Input::input() {
         case Injected::Kind::KeyDown:
             if (keys_.insert(e.key).second)
                 keysPressed_.insert(e.key);
-            updateSimulatedFingers();
+            updateSimulatedFingers(false);
             break;
         case Injected::Kind::KeyUp:
             if (keys_.erase(e.key) > 0)
                 keysReleased_.insert(e.key);
-            updateSimulatedFingers();
+            updateSimulatedFingers(false);
             break;
         }
     }
+
+    updateSimulatedFingers(true);
 
     for (auto& e : frameEvents_) {
         std::size_t b = static_cast<std::size_t>(std::clamp(e.button, 0, ButtonCount - 1));
@@ -291,7 +289,7 @@ void Input::input() {
         t.position = f.position;
         t.deltaPosition = f.began ? Vec2(0) : f.position - f.previous;
         if (f.ended)
-            t.phase = TouchPhase::Ended;
+            t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
         else if (f.began)
             t.phase = TouchPhase::Began;
         else if (f.position != f.previous)

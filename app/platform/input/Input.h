@@ -9,11 +9,12 @@
 // draw list's convention). The axes follow the usual sense instead: "Mouse Y" is positive when
 // the pointer moves up.
 //
-// On a desktop the mouse is the first finger (mouseSimulatesTouch): while button 0 is held it is
-// touch 0. Holding the second-finger modifier key while the mouse is pressed adds touch 1 at the
-// mouse position mirrored about the screen centre, so that moving the mouse towards or away from
-// the centre pinches and moving it around the centre twists.
+// On a desktop the mouse and keys stand for fingers (mouseSimulatesTouch), as desktopFingers
+// (DesktopTouches.h) says: the mouse is the first finger while button 0 is held, the
+// second-finger key adds a mirrored second finger, the wheel pinches. Fingers from a touch
+// screen take precedence over them.
 
+#include "platform/input/DesktopTouches.h"
 #include "platform/math/Types.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/World.h"
@@ -27,7 +28,6 @@
 namespace refit {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
-const char* touchPhaseName(TouchPhase phase);
 
 struct Touch {
     int fingerId = 0;
@@ -101,6 +101,8 @@ public:
     void touchDown(int fingerId, Vec2 position);
     void touchMove(int fingerId, Vec2 position);
     void touchUp(int fingerId);
+    // The system took the finger away (phase Canceled): it lifts without a release.
+    void touchCancel(int fingerId);
     // Sets the fingers on the screen to exactly these positions (ids 0, 1, ...): fingers
     // beyond the list lift, new ones begin, the others move.
     void setTouches(const std::vector<Vec2>& positions);
@@ -119,6 +121,7 @@ private:
             TouchDown,
             TouchMove,
             TouchUp,
+            TouchCancel,
             KeyDown,
             KeyUp
         };
@@ -134,17 +137,19 @@ private:
         Vec2 previous;
         bool began = false;
         bool ended = false;
+        bool canceled = false;
     };
 
     void applyFingerDown(std::vector<Finger>& fingers, int id, Vec2 position);
     void applyFingerMove(std::vector<Finger>& fingers, int id, Vec2 position);
     void applyFingerUp(std::vector<Finger>& fingers, int id);
-    void updateSimulatedFingers();
+    void updateSimulatedFingers(bool frameEnd);
 
     World& world_;
     std::vector<Injected> queue_;
     std::vector<Finger> screenFingers_;    // from the touch screen
     std::vector<Finger> simulatedFingers_; // from the mouse
+    DesktopFingers desktop_;
     Vec2 mouse_{0};
     std::array<bool, ButtonCount> mouseButtons_{};
     std::array<bool, ButtonCount> held_{};

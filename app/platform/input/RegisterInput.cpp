@@ -6,8 +6,12 @@
 namespace refit {
 
 void registerInput(TypeRegistry& registry) {
-    registry.enumeration<TouchPhase>(
-        {{"Began", 0}, {"Moved", 1}, {"Stationary", 2}, {"Ended", 3}, {"Canceled", 4}});
+    // Touch phases belong to no reflected type, so they are named here.
+    registry.enumeration<TouchPhase>({{"Began", TouchPhase::Began},
+                                      {"Moved", TouchPhase::Moved},
+                                      {"Stationary", TouchPhase::Stationary},
+                                      {"Ended", TouchPhase::Ended},
+                                      {"Canceled", TouchPhase::Canceled}});
 }
 
 } // namespace refit

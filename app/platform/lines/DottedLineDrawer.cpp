@@ -1,7 +1,7 @@
 #include "platform/lines/DottedLineDrawer.h"
 
 #include "platform/core/Log.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
 

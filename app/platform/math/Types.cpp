@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,15 @@ Vec3 eulerFromQuat(const Quat& q) {
         if (d[i] < 0)
             d[i] += 360.0f;
     return d;
+}
+
+std::string toText(const Vec3& v) {
+    auto one = [](float f) {
+        // Halves round away from zero (0.25 gives 0.3); ten times a float is exact in a double.
+        std::string s = fmt::format("{:.1f}", std::round(static_cast<double>(f) * 10.0) / 10.0);
+        return s == "-0.0" ? std::string("0.0") : s;
+    };
+    return fmt::format("({}, {}, {})", one(v.x), one(v.y), one(v.z));
 }
 
 } // namespace refit

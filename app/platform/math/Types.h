@@ -4,6 +4,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <string>
+
 namespace refit {
 
 using Vec2 = glm::vec2;
@@ -39,5 +41,10 @@ struct Aabb {
 // authored rotations); and back.
 Quat quatFromEuler(const Vec3& degrees);
 Vec3 eulerFromQuat(const Quat& q);
+
+// The usual text form of a vector in the log: each component with one decimal, in parentheses,
+// separated by a comma and a blank: "(0.2, 0.1, 0.0)". Halves round away from zero; a component
+// that rounds to zero is written without a sign.
+std::string toText(const Vec3& v);
 
 } // namespace refit

@@ -3,8 +3,8 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/model/detail/GltfAccessor.h"
+#include "platform/render/ImageCodec.h"
 
-#include <stb/stb_image.h>
 #include <tiny_gltf.h>
 
 #include <fmt/format.h>
@@ -23,7 +23,6 @@ using detail::GltfFailure;
 namespace {
 
 constexpr std::size_t MaxFileBytes = std::size_t(1) << 30;
-constexpr long MaxImagePixels = 8192L * 8192L;
 constexpr int MaxNodeDepth = 128;
 
 // ---- Files the model refers to: inside the allowed folder only -----------------------------
@@ -92,42 +91,40 @@ bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsi
     return false;
 }
 
-// ---- Images: decoded to RGBA8 with stb_image ------------------------------------------------
+// ---- Images: decoded to RGBA8 by the process's one decoder, within its pixel limit -------
 
 bool decodeImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
                  const unsigned char* bytes, int size, void*) {
-    if (!bytes || size <= 0) {
-        if (err)
-            *err += fmt::format("image {}: no image data\n", index);
+    ImageProblem problem;
+    std::optional<DecodedImage> decoded;
+    if (bytes && size > 0)
+        decoded = refit::decodeImage(
+            std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)),
+            problem);
+    if (!decoded) {
+        if (err) {
+            switch (problem.kind) {
+            case ImageProblem::Kind::NoData:
+                *err += fmt::format("image {}: no image data\n", index);
+                break;
+            case ImageProblem::Kind::Unreadable:
+                *err +=
+                    fmt::format("image {}: cannot decode the image: {}\n", index, problem.reason);
+                break;
+            case ImageProblem::Kind::TooLarge:
+                *err += fmt::format("image {}: {}x{} pixels is too large\n", index, problem.width,
+                                    problem.height);
+                break;
+            }
+        }
         return false;
     }
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, size, &w, &h, &channels)) {
-        if (err)
-            *err += fmt::format("image {}: cannot decode the image: {}\n", index,
-                                stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
-        return false;
-    }
-    if (w <= 0 || h <= 0 || static_cast<long>(w) * h > MaxImagePixels) {
-        if (err)
-            *err += fmt::format("image {}: {}x{} pixels is too large\n", index, w, h);
-        return false;
-    }
-    unsigned char* pixels = stbi_load_from_memory(bytes, size, &w, &h, &channels, 4);
-    if (!pixels) {
-        if (err)
-            *err += fmt::format("image {}: cannot decode the image: {}\n", index,
-                                stbi_failure_reason() ? stbi_failure_reason() : "unknown");
-        return false;
-    }
-    image->width = w;
-    image->height = h;
+    image->width = decoded->width;
+    image->height = decoded->height;
     image->component = 4;
     image->bits = 8;
     image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-    image->image.assign(pixels,
-                        pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    stbi_image_free(pixels);
+    image->image = std::move(decoded->rgba);
     return true;
 }
 
@@ -603,12 +600,12 @@ std::shared_ptr<Model> parse(std::span<const std::uint8_t> bytes, const std::str
     try {
         return parseOrFail(bytes, label, baseDir, filesRoot);
     } catch (const GltfFailure& e) {
-        throw AssetError(fmt::format("GltfLoader::parse(): {}: {}", label, e.what()));
+        throw AssetError(fmt::format("{}: {}", label, e.what()));
     } catch (const std::bad_alloc&) {
-        throw AssetError(fmt::format("GltfLoader::parse(): {}: out of memory", label));
+        throw AssetError(fmt::format("{}: out of memory", label));
     } catch (const std::exception& e) {
         // tinygltf's JSON parser may throw on its own; it is still a broken file.
-        throw AssetError(fmt::format("GltfLoader::parse(): {}: {}", label, e.what()));
+        throw AssetError(fmt::format("{}: {}", label, e.what()));
     }
 }
 
@@ -619,18 +616,18 @@ std::shared_ptr<Model> load(const AssetStore& store, const std::string& assetPat
     try {
         text = store.readText(assetPath);
     } catch (const AssetError&) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: cannot open the file", assetPath));
+        throw AssetError(fmt::format("{}: cannot open the file", assetPath));
     }
     try {
         auto bytes = std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         return parseOrFail(bytes, assetPath, file.parent_path(), store.root());
     } catch (const GltfFailure& e) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: {}", assetPath, e.what()));
+        throw AssetError(fmt::format("{}: {}", assetPath, e.what()));
     } catch (const std::bad_alloc&) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: out of memory", assetPath));
+        throw AssetError(fmt::format("{}: out of memory", assetPath));
     } catch (const std::exception& e) {
-        throw AssetError(fmt::format("GltfLoader::load(): {}: {}", assetPath, e.what()));
+        throw AssetError(fmt::format("{}: {}", assetPath, e.what()));
     }
 }
 

@@ -20,7 +20,7 @@ class AssetStore;
 namespace GltfLoader {
 
 // Reads assets/<assetPath>. Files the model refers to (buffers, images) are read from beside it,
-// inside the assets folder only. Throws AssetError ("GltfLoader::load(): models/x.gltf: ...").
+// inside the assets folder only. Throws AssetError ("models/x.gltf: ...").
 std::shared_ptr<Model> load(const AssetStore& store, const std::string& assetPath);
 
 // Reads a model from memory, JSON or binary (told apart by the binary header). Files it refers

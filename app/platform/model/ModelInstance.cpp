@@ -1,6 +1,6 @@
 #include "platform/model/ModelInstance.h"
 
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 

@@ -1,6 +1,7 @@
 #include "platform/render/Camera.h"
 
 #include "platform/render/CommandList.h"
+#include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/RenderImage.h"
@@ -12,7 +13,11 @@
 namespace refit {
 
 void Camera::bind(TypeBuilder<Camera>& t) {
-    t.field("fieldOfView", &Camera::fieldOfView)
+    t.enumeration<CameraClearFlags>({{"Skybox", CameraClearFlags::Skybox},
+                                     {"SolidColor", CameraClearFlags::SolidColor},
+                                     {"Depth", CameraClearFlags::Depth},
+                                     {"Nothing", CameraClearFlags::Nothing}})
+        .field("fieldOfView", &Camera::fieldOfView)
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("clearFlags", &Camera::clearFlags)
@@ -20,6 +25,7 @@ void Camera::bind(TypeBuilder<Camera>& t) {
         .field("cullingMask", &Camera::cullingMask)
         .field("depth", &Camera::depth)
         .field("targetTexture", &Camera::targetTexture)
+        .field("backgroundTexture", &Camera::backgroundTexture)
         .field("depthTextureMode", &Camera::depthTextureMode)
         .field("isMain", &Camera::isMain)
         .op("Render", &Camera::render)
@@ -56,12 +62,12 @@ void Camera::copyFrom(const Camera& other) {
 
 void Camera::render() {
     if (auto* device = RenderDevice::current())
-        device->renderCamera(*this, nullptr, {});
+        FramePlanner::of(world()).renderCamera(*this, nullptr, {}, *device);
 }
 
 void Camera::renderWithShader(const std::shared_ptr<Shader>& shader, const std::string& tag) {
     if (auto* device = RenderDevice::current())
-        device->renderCamera(*this, shader.get(), tag);
+        FramePlanner::of(world()).renderCamera(*this, shader.get(), tag, *device);
 }
 
 void Camera::addCommandList(CameraEvent event, std::shared_ptr<CommandList> list) {

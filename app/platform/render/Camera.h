@@ -20,6 +20,7 @@ namespace refit {
 class CommandList;
 class RenderImage;
 class Shader;
+class Texture;
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
@@ -55,6 +56,10 @@ public:
     int cullingMask = -1; // bit n: layer n is drawn
     float depth = 0;      // cameras draw in increasing depth
     std::shared_ptr<RenderImage> targetTexture;
+    // A picture drawn over the whole image after the clear, behind everything the camera draws
+    // (the live camera picture of the AR view); none: the clear alone. Replacement renderings
+    // leave it out.
+    std::shared_ptr<Texture> backgroundTexture;
     int depthTextureMode = 0; // DepthTextureMode flags
     // The camera that Camera::main gives, whatever the order.
     bool isMain = false;
@@ -69,7 +74,7 @@ public:
 
     // Copies every setting of other (placement of its object, projection, clear,
     // culling, depth, target, replacement, depth texture mode); not the command
-    // lists.
+    // lists nor the background texture.
     void copyFrom(const Camera& other);
 
     // Renders once now, also when the camera is disabled (nothing happens without

@@ -1,5 +1,6 @@
 #include "platform/render/Graphics.h"
 
+#include "platform/render/FramePlanner.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Shader.h"
@@ -11,22 +12,12 @@ namespace refit {
 namespace {
 // Released temporaries older than this many frames are freed.
 constexpr std::int64_t PoolFrames = 8;
-
-int settingInt(const nlohmann::json& settings, const char* group, const char* key, int fallback) {
-    if (!settings.is_object() || !settings.contains(group) || !settings[group].is_object())
-        return fallback;
-    const auto& g = settings[group];
-    if (!g.contains(key) || !g[key].is_number_integer())
-        return fallback;
-    return g[key].get<int>();
-}
 } // namespace
 
 Graphics::Graphics(World& world) : world_(world) {
-    const auto& settings = world.project().settings;
-    setScreenSize(settingInt(settings, "screen", "width", 1280),
-                  settingInt(settings, "screen", "height", 720));
-    setAntiAliasing(settingInt(settings, "quality", "antiAliasing", 1));
+    const ProjectSettings& settings = world.project().settings;
+    setScreenSize(settings.screenWidth, settings.screenHeight);
+    setAntiAliasing(settings.antiAliasing);
 }
 
 void Graphics::setScreenSize(int width, int height) {
@@ -41,7 +32,7 @@ RenderImage& Graphics::screenImage() {
 }
 
 void Graphics::setGlobalTexture(int id, std::shared_ptr<Texture> texture) {
-    textures_[id] = std::move(texture);
+    globals_.textures[id] = std::move(texture);
 }
 void Graphics::setGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture) {
     setGlobalTexture(Shader::propertyToId(name), std::move(texture));
@@ -57,19 +48,16 @@ void Graphics::setGlobalFloat(std::string_view name, float f) {
 }
 
 std::shared_ptr<Texture> Graphics::globalTexture(int id) const {
-    auto it = textures_.find(id);
-    return it == textures_.end() ? nullptr : it->second;
+    return globals_.texture(id);
 }
 std::shared_ptr<Texture> Graphics::globalTexture(std::string_view name) const {
     return globalTexture(Shader::propertyToId(name));
 }
 const Vec4* Graphics::globalVector(int id) const {
-    auto it = vectors_.find(id);
-    return it == vectors_.end() ? nullptr : &it->second;
+    return globals_.vector(id);
 }
 const float* Graphics::globalFloat(int id) const {
-    auto it = floats_.find(id);
-    return it == floats_.end() ? nullptr : &it->second;
+    return globals_.scalar(id);
 }
 
 std::shared_ptr<RenderImage> Graphics::getTemporary(const RenderImageDesc& wanted) {
@@ -99,13 +87,13 @@ void Graphics::releaseTemporary(const std::shared_ptr<RenderImage>& image) {
 
 void Graphics::clearRenderTarget(bool depth, bool color, const Rgba& value) {
     if (auto* device = RenderDevice::current())
-        device->clear(world_, target_, depth, color, value);
+        FramePlanner::of(world_).clear(target_, depth, color, value, *device);
 }
 
 void Graphics::blit(Texture& source, RenderImage* destination, const Material* material, int pass) {
     target_ = destination;
     if (auto* device = RenderDevice::current())
-        device->blit(world_, source, destination, material, pass);
+        FramePlanner::of(world_).blit(source, destination, material, pass, *device);
 }
 
 void Graphics::endOfFrame() {
@@ -117,7 +105,7 @@ void Graphics::endOfFrame() {
 void Graphics::shutdown() {
     free_.clear();
     inUse_.clear();
-    textures_.clear();
+    globals_.textures.clear();
     screen_.reset();
 }
 

@@ -3,11 +3,13 @@
 // sample count, global shader properties, the pool of temporary render images,
 // the current render target, the UI draw list of the frame, and image copies
 // through materials. Reached with world.system<Graphics>() or
-// Graphics::of(world). Drawing goes to the process's RenderDevice; without one
-// (headless tests that draw nothing) the state is kept and nothing is drawn.
+// Graphics::of(world). Drawing is planned by the world's FramePlanner and goes to
+// the process's RenderDevice; without one (headless tests that draw nothing) the
+// state is kept and nothing is drawn.
 
 #include "platform/math/Types.h"
 #include "platform/render/RenderImage.h"
+#include "platform/render/ShaderGlobals.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/World.h"
@@ -46,17 +48,18 @@ public:
     // overrides.
     void setGlobalTexture(int id, std::shared_ptr<Texture> texture);
     void setGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture);
-    void setGlobalColor(int id, const Rgba& c) { vectors_[id] = {c.r, c.g, c.b, c.a}; }
+    void setGlobalColor(int id, const Rgba& c) { globals_.vectors[id] = {c.r, c.g, c.b, c.a}; }
     void setGlobalColor(std::string_view name, const Rgba& c);
-    void setGlobalVector(int id, const Vec4& v) { vectors_[id] = v; }
+    void setGlobalVector(int id, const Vec4& v) { globals_.vectors[id] = v; }
     void setGlobalVector(std::string_view name, const Vec4& v);
-    void setGlobalFloat(int id, float f) { floats_[id] = f; }
+    void setGlobalFloat(int id, float f) { globals_.floats[id] = f; }
     void setGlobalFloat(std::string_view name, float f);
     // nullptr / false when the global is not set.
     std::shared_ptr<Texture> globalTexture(int id) const;
     std::shared_ptr<Texture> globalTexture(std::string_view name) const;
     const Vec4* globalVector(int id) const;
     const float* globalFloat(int id) const;
+    const ShaderGlobals& globals() const { return globals_; }
 
     // ---- Temporary images: a free image of the same description is reused,
     // otherwise a new one is made. Released images stay pooled for a few frames.
@@ -94,9 +97,7 @@ private:
     int height_ = 720;
     int antiAliasing_ = 1;
     std::shared_ptr<RenderImage> screen_;
-    std::unordered_map<int, Vec4> vectors_;
-    std::unordered_map<int, float> floats_;
-    std::unordered_map<int, std::shared_ptr<Texture>> textures_;
+    ShaderGlobals globals_;
     std::vector<std::shared_ptr<RenderImage>> inUse_;
     std::vector<Pooled> free_;
     RenderImage* target_ = nullptr;

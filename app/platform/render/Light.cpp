@@ -3,7 +3,8 @@
 namespace refit {
 
 void Light::bind(TypeBuilder<Light>& t) {
-    t.field("type", &Light::type)
+    t.enumeration<LightType>({{"Directional", LightType::Directional}})
+        .field("type", &Light::type)
         .field("color", &Light::color)
         .field("intensity", &Light::intensity);
 }

@@ -1,12 +1,16 @@
 #include "platform/render/MeshPrimitive.h"
 
 #include "platform/render/Primitives.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshFilter.h"
 
 namespace refit {
 
 void MeshPrimitive::bind(TypeBuilder<MeshPrimitive>& t) {
-    t.field("shape", &MeshPrimitive::shape).requiresComponent<MeshFilter>();
+    t.enumeration<PrimitiveShape>({{"Cube", PrimitiveShape::Cube},
+                                   {"Sphere", PrimitiveShape::Sphere},
+                                   {"Quad", PrimitiveShape::Quad}})
+        .field("shape", &MeshPrimitive::shape)
+        .requiresComponent<MeshFilter>();
 }
 
 void MeshPrimitive::onCreate() {

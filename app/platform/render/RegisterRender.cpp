@@ -2,12 +2,12 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/Light.h"
 #include "platform/render/MaterialFile.h"
 #include "platform/render/MeshPrimitive.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
-#include "platform/render/detail/ImageCodec.h"
 #include "platform/scene/Reflection.h"
 
 namespace refit {
@@ -15,20 +15,17 @@ namespace refit {
 namespace {
 
 std::shared_ptr<Asset> loadShader(AssetStore& store, const std::string& path) {
-    return std::make_shared<Shader>(Shader::parse(store.readText(path), path));
+    return std::make_shared<Shader>(Shader::parse(
+        store.readText(path), path, [&](const std::string& file) { return store.readText(file); }));
 }
 
 std::shared_ptr<Asset> loadTexture(AssetStore& store, const std::string& path) {
-    return detail::decodeImage(store.readText(path), path);
+    return decodeTexture(store.readText(path), path);
 }
 
 } // namespace
 
 void registerRender(TypeRegistry& registry) {
-    registry.enumeration<CameraClearFlags>(
-        {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
-    registry.enumeration<LightType>({{"Directional", 0}});
-    registry.enumeration<PrimitiveShape>({{"Cube", 0}, {"Sphere", 1}, {"Quad", 2}});
     registry.add<Camera>();
     registry.add<Light>();
     registry.add<MeshPrimitive>();

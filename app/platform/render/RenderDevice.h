@@ -1,21 +1,16 @@
 #pragma once
-// The interface between the engine and a graphics backend. There is one device
-// per process (the OpenGL backend installs itself when its context is made);
-// without one, rendering calls do nothing, so that components run headless in
-// tests that draw nothing.
+// The interface between the engine and a graphics backend. There is one device per process (the
+// OpenGL backend installs itself when its context is made); without one, rendering calls do
+// nothing, so that components run headless in tests that draw nothing. A device allocates
+// images, executes frame plans and reads pixels back; what to draw is the FramePlanner's.
 
-#include "platform/math/Types.h"
-
-#include <string>
+#include <cstdint>
+#include <vector>
 
 namespace refit {
 
-class Camera;
-class Material;
 class RenderImage;
-class Shader;
-class Texture;
-class World;
+struct FramePlan;
 
 class RenderDevice {
 public:
@@ -27,19 +22,10 @@ public:
 
     // Allocates image memory now.
     virtual void allocate(RenderImage& image) = 0;
-    // Draws one camera now, into its target image or its world's screen;
-    // replacement, when given, overrides the camera's own replacement shader for
-    // this rendering.
-    virtual void renderCamera(Camera& camera, const Shader* replacement,
-                              const std::string& replacementTag) = 0;
-    // Draws source into destination (nullptr: the world's screen) through the
-    // material's pass
-    // (-1: all passes); without a material, a plain scaled copy.
-    virtual void blit(World& world, Texture& source, RenderImage* destination,
-                      const Material* material, int pass) = 0;
-    // Clears the world's current render target.
-    virtual void clear(World& world, RenderImage* target, bool depth, bool color,
-                       const Rgba& value) = 0;
+    // Executes the plan's passes in order, now.
+    virtual void execute(const FramePlan& plan) = 0;
+    // The pixels of an image, RGBA, rows from the top.
+    virtual std::vector<std::uint8_t> readPixels(RenderImage& image) = 0;
 };
 
 } // namespace refit

@@ -7,12 +7,6 @@ void Renderer::bind(TypeBuilder<Renderer>& t) {
         .field("castShadows", &Renderer::castShadows);
 }
 
-void MeshFilter::bind(TypeBuilder<MeshFilter>& t) {
-    t.field("mesh", &MeshFilter::mesh);
-}
-
-void MeshRenderer::bind(TypeBuilder<MeshRenderer>&) {}
-
 void Renderer::setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
     shared_ = std::move(materials);
     ownCopies_ = false;
@@ -45,18 +39,6 @@ Material& Renderer::material() {
 
 Aabb Renderer::worldBounds() const {
     return {sceneObject().position(), Vec3(0)};
-}
-
-std::shared_ptr<Mesh> MeshRenderer::mesh() const {
-    auto* filter = sceneObject().getComponent<MeshFilter>();
-    return filter ? filter->mesh : nullptr;
-}
-
-Aabb MeshRenderer::worldBounds() const {
-    auto m = mesh();
-    if (!m)
-        return Renderer::worldBounds();
-    return m->bounds().transformed(sceneObject().localToWorld());
 }
 
 } // namespace refit

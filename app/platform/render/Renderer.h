@@ -1,10 +1,9 @@
 #pragma once
 // Renderers: what draws an object. The base holds the material slots and the enabled switch
-// (the component's own); MeshRenderer draws the mesh of the object's MeshFilter. The OpenGL
-// backend draws them; headless code only reads and writes their state.
+// (the component's own); MeshRenderer and LineRenderer are the kinds there are. The frame
+// planner decides what they draw; headless code only reads and writes their state.
 
 #include "platform/render/Material.h"
-#include "platform/render/Mesh.h"
 #include "platform/scene/Component.h"
 
 #include <memory>
@@ -41,23 +40,6 @@ public:
 private:
     std::vector<std::shared_ptr<Material>> shared_;
     bool ownCopies_ = false;
-};
-
-class MeshFilter : public Component {
-    REFIT_TYPE(MeshFilter, Component)
-
-public:
-    std::shared_ptr<Mesh> mesh;
-};
-
-class MeshRenderer : public Renderer {
-    REFIT_TYPE(MeshRenderer, Renderer)
-
-public:
-    // The mesh bounds of the object's MeshFilter transformed to world space; a point at the
-    // object's position when it has no mesh.
-    Aabb worldBounds() const override;
-    std::shared_ptr<Mesh> mesh() const;
 };
 
 } // namespace refit

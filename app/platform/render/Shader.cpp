@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <sstream>
 #include <unordered_map>
 
@@ -20,9 +21,71 @@ std::vector<std::string> words(std::string_view line) {
     return out;
 }
 
+// Includes nested deeper than this are taken for a cycle.
+constexpr int MaxIncludeDepth = 8;
+
+// The path in `#include "path"`; empty when the line does not quote one.
+std::string includedPath(std::string_view line) {
+    std::size_t open = line.find('"');
+    std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+    if (close == std::string_view::npos || close == open + 1)
+        return {};
+    std::string_view rest = line.substr(close + 1);
+    if (rest.find_first_not_of(" \t\r") != std::string_view::npos)
+        return {};
+    return std::string(line.substr(open + 1, close - open - 1));
+}
+
+bool isInclude(std::string_view line, std::size_t first) {
+    return first != std::string_view::npos && line.substr(first).rfind("#include", 0) == 0;
+}
+
+// Appends the code of an included file to stage, its own includes expanded.
+void appendInclude(std::string& stage, const std::string& from, std::string_view line,
+                   const Shader::IncludeReader& include, int depth,
+                   const std::function<void(const std::string&)>& fail) {
+    std::string path = includedPath(line);
+    if (path.empty())
+        fail("#include needs a quoted file name");
+    if (!include)
+        fail(fmt::format("cannot include \"{}\": the shader was not read from the assets", path));
+    if (depth >= MaxIncludeDepth)
+        fail(fmt::format("#include \"{}\" nests more than {} deep (an include cycle?)", path,
+                         MaxIncludeDepth));
+    std::string resolved =
+        (std::filesystem::path(from).parent_path() / path).lexically_normal().generic_string();
+    std::string text;
+    try {
+        text = include(resolved);
+    } catch (const std::exception& e) {
+        fail(fmt::format("cannot include \"{}\": {}", path, e.what()));
+    }
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view l = std::string_view(text).substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        std::size_t first = l.find_first_not_of(" \t\r");
+        auto failHere = [&](const std::string& what) {
+            throw AssetError(fmt::format("Shader::parse(): {}:{}: {}", resolved, lineNo, what));
+        };
+        if (isInclude(l, first)) {
+            appendInclude(stage, resolved, l, include, depth + 1, failHere);
+            continue;
+        }
+        stage += l;
+        stage += '\n';
+    }
+}
+
 } // namespace
 
-Shader Shader::parse(std::string_view text, const std::string& label) {
+Shader Shader::parse(std::string_view text, const std::string& label,
+                     const IncludeReader& include) {
     Shader s;
     std::string common;
     ShaderPass* pass = nullptr;
@@ -66,7 +129,11 @@ Shader Shader::parse(std::string_view text, const std::string& label) {
                 fail(fmt::format("{} belongs after #pass, before its stages", d));
             return *pass;
         };
-        if (d == "#shader") {
+        if (d == "#include") {
+            if (!stage)
+                fail("#include belongs inside a #common, #vertex or #fragment section");
+            appendInclude(*stage, label, line, include, 0, fail);
+        } else if (d == "#shader") {
             std::string rest(line.substr(first + d.size()));
             auto b = rest.find_first_not_of(" \t");
             auto e = rest.find_last_not_of(" \t\r");

@@ -13,6 +13,7 @@
 //     state lines follow #cull back|front|off   #zwrite on|off   #ztest
 //     less|lequal|equal|greater|always #blend off|alpha|add|premultiplied
 //     #colormask rgba|rgb|none #vertex / #fragment              the two stages
+//     #include "Lighting.glsli"        code shared between shaders, inside a section
 //     (a pass without #vertex is a full-screen
 //                                      image pass with the standard one)
 //
@@ -26,6 +27,7 @@
 #include "platform/math/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -51,9 +53,15 @@ struct ShaderPass {
 
 class Shader : public Asset {
 public:
-    // Parses shader text. Throws AssetError naming the label and line of the
-    // fault.
-    static Shader parse(std::string_view text, const std::string& label);
+    // Reads an included file by its asset path; throws when it cannot.
+    using IncludeReader = std::function<std::string(const std::string& assetPath)>;
+
+    // Parses shader text. Throws AssetError naming the label (the file's asset path)
+    // and line of the fault. `#include "file"` inside a section inserts the file's
+    // code there, the path taken from the including file's folder and read with
+    // include; an included file holds code and further includes only.
+    static Shader parse(std::string_view text, const std::string& label,
+                        const IncludeReader& include = {});
 
     const std::string& name() const { return name_; }
     // The value of a tag; empty when the shader has none of that name.

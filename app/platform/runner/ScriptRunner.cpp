@@ -1,12 +1,16 @@
 #include "platform/runner/ScriptRunner.h"
 
+#include "platform/runner/detail/Queries.h"
+
 #include "platform/ar/Tracking.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/SettingsAsset.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Reflection.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <ostream>
@@ -23,18 +27,12 @@ std::map<std::string, ScriptRunner::StepHandler>& stepRegistry() {
 }
 
 TrackingStatus statusFromName(const std::string& name) {
-    static const std::pair<const char*, TrackingStatus> names[] = {
-        {"no-pose", TrackingStatus::NoPose},
-        {"limited", TrackingStatus::Limited},
-        {"detected", TrackingStatus::Detected},
-        {"tracked", TrackingStatus::Tracked},
-        {"extended-tracked", TrackingStatus::ExtendedTracked}};
-    for (auto& [n, s] : names)
-        if (name == n)
-            return s;
-    throw ScriptError(fmt::format("unknown tracking status \"{}\" (no-pose, limited, detected, "
-                                  "tracked, extended-tracked)",
-                                  name));
+    // The names are the tracking component's (TrackedTarget::bind).
+    const TypeRegistry& registry = TypeRegistry::instance();
+    if (auto status = registry.enumValue<TrackingStatus>(name))
+        return *status;
+    throw ScriptError(fmt::format("unknown tracking status \"{}\" ({})", name,
+                                  fmt::join(registry.enumNames<TrackingStatus>(), ", ")));
 }
 
 // A time of the script: a number from 0 to max.
@@ -106,6 +104,8 @@ void ScriptRunner::run(const json& script) {
 void ScriptRunner::advanceFrames(int frames, float dt) {
     for (int i = 0; i < frames && !quit_; ++i) {
         world_.step(dt);
+        if (frameHook_)
+            frameHook_();
         if (world_.quitRequested()) {
             quit_ = true;
             emit({{"quit", true}});
@@ -136,21 +136,49 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
     SceneObject& o = resolveObject(path.substr(0, hash));
     if (hash == std::string::npos)
         return {&o, path};
+    // "Path#Type[1]": the second component of the type on the object.
     std::string typeName = path.substr(hash + 1);
+    std::size_t index = 0;
+    if (auto open = typeName.find('['); open != std::string::npos && typeName.back() == ']') {
+        std::string digits = typeName.substr(open + 1, typeName.size() - open - 2);
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            throw ScriptError(fmt::format("\"{}\": expected an index such as [1]", path));
+        index = std::stoul(digits);
+        typeName = typeName.substr(0, open);
+    }
     const TypeInfo* type = TypeRegistry::instance().find(typeName);
     if (!type || !type->isComponent)
         throw ScriptError(fmt::format("unknown component type \"{}\"", typeName));
-    Component* c = o.getComponent(*type);
-    if (!c)
-        throw ScriptError(fmt::format("\"{}\" has no {}", path.substr(0, hash), typeName));
-    return {c, path};
+    auto found = detail::componentsOf(o, *type);
+    if (found.size() <= index)
+        throw ScriptError(index == 0
+                              ? fmt::format("\"{}\" has no {}", path.substr(0, hash), typeName)
+                              : fmt::format("\"{}\" has {} {}, not {}", path.substr(0, hash),
+                                            found.size(), typeName, index + 1));
+    return {found[index], path};
 }
 
 Value ScriptRunner::argument(const json& j) {
+    // {"object": "Path"} and {"component": "Path#Type"} name what a path string alone would
+    // leave a string.
+    if (j.is_object() && j.size() == 1 && j.begin().value().is_string()) {
+        const std::string& path = j.begin().value().get_ref<const std::string&>();
+        if (j.contains("object"))
+            return Value(Ref<SceneObject>(&resolveObject(path)));
+        if (j.contains("component")) {
+            if (path.find('#') == std::string::npos)
+                throw ScriptError(
+                    fmt::format("{{\"component\": \"{}\"}}: expected \"Path#Type\"", path));
+            return Value(Ref<Component>(static_cast<Component*>(resolve(path).object)));
+        }
+    }
     return valueFromJson(j);
 }
 
 json ScriptRunner::dump(const std::string& key) {
+    if (json answer; detail::query(world_, key, answer))
+        return answer;
     // "Path#Type.field", "Path.field" or "asset:path.field"; the field is after the last dot
     // that follows the type (object names may hold dots, field names do not).
     std::size_t from = key.find('#');
@@ -213,6 +241,59 @@ void ScriptRunner::runStep(const json& step) {
             throw ScriptError("\"dt\" must be above 0");
         int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4));
         advanceFrames(frames, dt);
+    } else if (step.contains("until")) {
+        // {"until": "key", "equals"|"notEquals"|"atLeast"|"atMost": v, "within": frames}
+        allow({"until", "equals", "notEquals", "atLeast", "atMost", "within", "dt"});
+        if (!step["until"].is_string())
+            throw ScriptError("\"until\" names a dump key such as \"Path#Type.field\"");
+        std::string condition;
+        for (const char* c : {"equals", "notEquals", "atLeast", "atMost"})
+            if (step.contains(c)) {
+                if (!condition.empty())
+                    throw ScriptError("an until step has one condition");
+                condition = c;
+            }
+        if (condition.empty())
+            throw ScriptError("an until step needs \"equals\", \"notEquals\", \"atLeast\" or "
+                              "\"atMost\"");
+        const json& wanted = step[condition];
+        bool ordered = condition == "atLeast" || condition == "atMost";
+        if (ordered && !wanted.is_number())
+            throw ScriptError(fmt::format("\"{}\" compares with a number", condition));
+        if (!step.contains("within") || !step["within"].is_number_integer() ||
+            step["within"].get<std::int64_t>() < 0 ||
+            step["within"].get<std::int64_t>() > MaxStepFrames)
+            throw ScriptError(fmt::format(
+                "an until step needs \"within\": the most frames to wait, 0 to {}", MaxStepFrames));
+        const std::string key = step["until"].get<std::string>();
+        auto met = [&](const json& value) {
+            if (!ordered) {
+                // Numbers compare as numbers: 1 and 1.0 are equal.
+                bool same = value.is_number() && wanted.is_number()
+                                ? value.get<double>() == wanted.get<double>()
+                                : value == wanted;
+                return condition == "equals" ? same : !same;
+            }
+            if (!value.is_number())
+                throw ScriptError(
+                    fmt::format("until \"{}\": {} is not a number", key, value.dump()));
+            return condition == "atLeast" ? value.get<double>() >= wanted.get<double>()
+                                          : value.get<double>() <= wanted.get<double>();
+        };
+        const auto limit = step["within"].get<std::int64_t>();
+        std::int64_t waited = 0;
+        json value = dump(key);
+        while (!met(value)) {
+            if (waited == limit || quit_)
+                throw ScriptError(fmt::format("until \"{}\": still {} after {} frames", key,
+                                              value.dump(), waited));
+            advanceFrames(1, dt);
+            ++waited;
+            value = dump(key);
+        }
+        emit({{"until", key},
+              {"value", nlohmann::ordered_json::parse(value.dump())},
+              {"frames", waited}});
     } else if (step.contains("timeScale")) {
         allow({"timeScale"});
         world_.setTimeScale(positive(step, "timeScale", World::MaxTimeScale));

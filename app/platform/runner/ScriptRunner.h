@@ -45,6 +45,12 @@ public:
     static void allowKeys(const nlohmann::json& step, std::initializer_list<const char*> keys);
 
     World& world() { return world_; }
+    // Advances frames at the script's frame time, as a frames step does (a quit ends them).
+    void advance(int frames) { advanceFrames(frames, dt_); }
+    // Runs after every frame the script advances (a host that renders draws and captures here).
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // The answer to a dump key ("Path#Type.field", "exists:Path", ...); throws ScriptError.
+    nlohmann::json query(const std::string& key) { return dump(key); }
     float frameDelta() const { return dt_; }
     // Prints one JSON line stamped with the current frame.
     void emit(nlohmann::ordered_json line);
@@ -69,6 +75,7 @@ private:
     float dt_ = 1.0f / 60.0f;
     int logListener_ = 0;
     bool quit_ = false;
+    std::function<void()> frameHook_;
 };
 
 // Compares output lines with an expected file; returns the first difference ("" when equal).

@@ -57,6 +57,10 @@ public:
     // Destroys this component at the end of the frame.
     void destroy();
 
+    // Whether the component was added to an object of a live scene (by code at run time), not
+    // made by a scene load or a copy, which set its fields after making it.
+    bool addedAtRunTime() const { return addedAtRunTime_; }
+
     // Hooks. The defaults of onFrame and onFixedStep tell the engine that the type has none, so
     // that it stops calling them.
     virtual void onCreate() {}
@@ -80,6 +84,7 @@ private:
 
     SceneObject* owner_ = nullptr;
     bool enabled_ = true;
+    bool addedAtRunTime_ = false;
     bool created_ = false;         // onCreate has run
     bool enabledNotified_ = false; // onEnabled ran and onDisabled has not since
     bool firstFrameDone_ = false;

@@ -136,10 +136,10 @@ void readFloats(const Value& v, float* out, int count, const char* expected) {
     }
 }
 
-void throwUnknownEnumeration(const std::vector<std::pair<std::string, int>>& names,
-                             const std::string* name, int number) {
+void throwUnknownEnumeration(const std::vector<std::string>& names, const std::string* name,
+                             int number) {
     std::string members;
-    for (auto& [n, value] : names)
+    for (const std::string& n : names)
         members += (members.empty() ? "" : ", ") + n;
     if (members.size() > 200)
         members = members.substr(0, 200) + "...";
@@ -340,6 +340,11 @@ bool TypeInfo::isA(const TypeInfo& other) const {
 TypeRegistry& TypeRegistry::instance() {
     static TypeRegistry registry;
     return registry;
+}
+
+const TypeRegistry::EnumTable* TypeRegistry::findEnum(std::type_index type) const {
+    auto it = enums_.find(type);
+    return it == enums_.end() ? nullptr : &it->second;
 }
 
 TypeInfo& TypeRegistry::insert(std::string name, std::type_index type) {

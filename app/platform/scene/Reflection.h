@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -178,35 +179,17 @@ struct ValueTraits<Rgba> {
 
 namespace detail {
 // "unknown enumeration value "X" (A, B, C)", for a name or (name null) a number.
-[[noreturn]] void throwUnknownEnumeration(const std::vector<std::pair<std::string, int>>& names,
+[[noreturn]] void throwUnknownEnumeration(const std::vector<std::string>& names,
                                           const std::string* name, int number);
 } // namespace detail
 
 // Enumerations travel as ints; scene data may also name a value when the enumeration's names
-// were registered with TypeRegistry::enumeration.
-template <class E>
-struct EnumNames {
-    static inline std::vector<std::pair<std::string, int>> names;
-};
+// were given (TypeBuilder::enumeration in a bind, or TypeRegistry::enumeration).
 template <class E>
 struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr ValueKind kind = ValueKind::Int;
     static Value toValue(E e) { return static_cast<int>(e); }
-    static E fromValue(const Value& v, const ResolveContext* c) {
-        auto& names = EnumNames<E>::names;
-        if (auto* s = v.get<std::string>()) {
-            for (auto& [name, value] : names)
-                if (name == *s)
-                    return static_cast<E>(value);
-            detail::throwUnknownEnumeration(names, s, 0);
-        }
-        int i = ValueTraits<int>::fromValue(v, c);
-        // With its names registered, a number must name a member too.
-        if (!names.empty() &&
-            std::none_of(names.begin(), names.end(), [&](auto& n) { return n.second == i; }))
-            detail::throwUnknownEnumeration(names, nullptr, i);
-        return static_cast<E>(i);
-    }
+    static E fromValue(const Value& v, const ResolveContext* c);
 };
 
 namespace detail {
@@ -345,18 +328,52 @@ public:
     }
     const TypeInfo& get(std::type_index type) const;
 
+    // Names the values of E for scene data, runner steps and logs, in this order. The first
+    // naming of E counts: several types may use one enumeration.
     template <class E>
-    void enumeration(std::initializer_list<std::pair<const char*, int>> names) {
-        if (!EnumNames<E>::names.empty())
+    void enumeration(std::initializer_list<std::pair<const char*, E>> names) {
+        static_assert(std::is_enum_v<E>);
+        auto& table = enums_[typeid(E)];
+        if (!table.empty())
             return;
         for (auto& [n, v] : names)
-            EnumNames<E>::names.emplace_back(n, v);
+            table.emplace_back(n, static_cast<int>(v));
+    }
+    // The name of value; its number as text when E names none for it.
+    template <class E>
+    std::string enumName(E value) const {
+        if (const EnumTable* table = findEnum(typeid(E)))
+            for (auto& [n, v] : *table)
+                if (v == static_cast<int>(value))
+                    return n;
+        return std::to_string(static_cast<int>(value));
+    }
+    // The value of that name; nullopt when E names none so.
+    template <class E>
+    std::optional<E> enumValue(std::string_view name) const {
+        if (const EnumTable* table = findEnum(typeid(E)))
+            for (auto& [n, v] : *table)
+                if (n == name)
+                    return static_cast<E>(v);
+        return std::nullopt;
+    }
+    // Every name of E in order; empty when E was never named.
+    template <class E>
+    std::vector<std::string> enumNames() const {
+        std::vector<std::string> out;
+        if (const EnumTable* table = findEnum(typeid(E)))
+            for (auto& entry : *table)
+                out.push_back(entry.first);
+        return out;
     }
 
     const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
 
 private:
+    using EnumTable = std::vector<std::pair<std::string, int>>;
+    const EnumTable* findEnum(std::type_index type) const;
     TypeInfo& insert(std::string name, std::type_index type);
+    std::unordered_map<std::type_index, EnumTable> enums_;
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::map<std::string, TypeInfo*, std::less<>> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
@@ -365,7 +382,15 @@ private:
 template <class T>
 class TypeBuilder {
 public:
-    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+    TypeBuilder(TypeRegistry& registry, TypeInfo& info) : registry_(registry), info_(info) {}
+
+    // Names the values of an enumeration that T's fields or operations take (the first naming
+    // of E in the program counts).
+    template <class E>
+    TypeBuilder& enumeration(std::initializer_list<std::pair<const char*, E>> names) {
+        registry_.enumeration<E>(names);
+        return *this;
+    }
 
     // A public field read and written directly; a Signal member becomes a signal field.
     template <class M>
@@ -392,6 +417,20 @@ public:
                 static_cast<T&>(o).*member = ValueTraits<M>::fromValue(v, c);
             };
         }
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A static field: one value shared by every instance of T, read and written through any.
+    template <class M>
+    requires(!std::is_function_v<M>) TypeBuilder& field(const char* name, M* member) {
+        FieldInfo f;
+        f.name = name;
+        f.kind = ValueTraits<M>::kind;
+        f.get = [member](const Reflected&) { return ValueTraits<M>::toValue(*member); };
+        f.set = [member](Reflected&, const Value& v, const ResolveContext* c) {
+            *member = ValueTraits<M>::fromValue(v, c);
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -423,6 +462,19 @@ public:
         f.kind = ValueTraits<V>::kind;
         f.get = [getter](const Reflected& o) {
             return ValueTraits<V>::toValue((static_cast<const T&>(o).*getter)());
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A read-only field read directly.
+    template <class M>
+    requires(!std::is_function_v<M>) TypeBuilder& property(const char* name, M T::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.kind = ValueTraits<M>::kind;
+        f.get = [member](const Reflected& o) {
+            return ValueTraits<M>::toValue(static_cast<const T&>(o).*member);
         };
         info_.fields.push_back(std::move(f));
         return *this;
@@ -478,6 +530,7 @@ private:
         }
     }
 
+    TypeRegistry& registry_;
     TypeInfo& info_;
 };
 
@@ -493,9 +546,28 @@ const TypeInfo& TypeRegistry::add() {
     info.isComponent = std::is_base_of_v<Component, T>;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         info.create = [] { return std::make_unique<T>(); };
-    TypeBuilder<T> builder(info);
+    TypeBuilder<T> builder(*this, info);
     T::bind(builder);
     return info;
+}
+
+template <class E>
+E ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>>::fromValue(const Value& v,
+                                                                 const ResolveContext* c) {
+    const TypeRegistry& registry = TypeRegistry::instance();
+    if (auto* s = v.get<std::string>()) {
+        if (auto value = registry.enumValue<E>(*s))
+            return *value;
+        detail::throwUnknownEnumeration(registry.enumNames<E>(), s, 0);
+    }
+    int i = ValueTraits<int>::fromValue(v, c);
+    // With its names given, a number must name a member too.
+    std::vector<std::string> names = registry.enumNames<E>();
+    if (!names.empty() && std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+            return static_cast<int>(*registry.enumValue<E>(n)) == i;
+        }))
+        detail::throwUnknownEnumeration(names, nullptr, i);
+    return static_cast<E>(i);
 }
 
 } // namespace refit

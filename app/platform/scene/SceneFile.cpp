@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace refit {
@@ -161,7 +163,7 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
     try {
         j = parseJsonText(text);
     } catch (const JsonTextError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}", label, e.what()));
+        throw SceneLoadError(fmt::format("{}: {}", label, e.what()));
     }
     std::string name = label;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos)
@@ -182,9 +184,9 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
             builder.objects(j["objects"], "/objects", nullptr);
         builder.finish();
     } catch (const JsonFailure& f) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}: {}", label, f.where, f.what));
+        throw SceneLoadError(fmt::format("{}: {}: {}", label, f.where, f.what));
     } catch (const EngineError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}: {}", label, e.what()));
+        throw SceneLoadError(fmt::format("{}: {}", label, e.what()));
     }
     return scene;
 }
@@ -194,7 +196,7 @@ std::unique_ptr<Scene> load(World& world, const std::string& assetPath, int buil
     try {
         text = world.assets().readText(assetPath);
     } catch (const AssetError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::load(): {}", e.what()));
+        throw SceneLoadError(fmt::format("{}", e.what()));
     }
     return parse(world, text, assetPath, buildIndex);
 }
@@ -206,15 +208,13 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         try {
             j = parseJsonText(text);
         } catch (const JsonTextError& e) {
-            throw SceneLoadError(
-                fmt::format("SceneFile::loadProject(): {}: {}", assetPath, e.what()));
+            throw SceneLoadError(fmt::format("{}: {}", assetPath, e.what()));
         }
     } catch (const AssetError& e) {
-        throw SceneLoadError(fmt::format("SceneFile::loadProject(): {}", e.what()));
+        throw SceneLoadError(fmt::format("{}", e.what()));
     }
     auto bad = [&](const std::string& where, const std::string& what) {
-        throw SceneLoadError(
-            fmt::format("SceneFile::loadProject(): {}: {}: {}", assetPath, where, what));
+        throw SceneLoadError(fmt::format("{}: {}: {}", assetPath, where, what));
     };
     Project p;
     if (!j.is_object())
@@ -248,9 +248,58 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         }
     }
     if (j.contains("settings")) {
-        if (!j["settings"].is_object())
+        const json& settings = j["settings"];
+        if (!settings.is_object())
             bad("/settings", "expected an object");
-        p.settings = j["settings"];
+        // group -> key -> field; a group or key not listed here is refused.
+        struct Setting {
+            const char* group;
+            const char* key;
+            int ProjectSettings::*field;
+            int min, max;
+        };
+        const Setting known[] = {
+            {"screen", "width", &ProjectSettings::screenWidth, 16, 8192},
+            {"screen", "height", &ProjectSettings::screenHeight, 16, 8192},
+            {"quality", "antiAliasing", &ProjectSettings::antiAliasing, 1, 16}};
+        for (auto& [group, keys] : settings.items()) {
+            std::string where = "/settings/" + group;
+            if (group == "video") {
+                if (!keys.is_object())
+                    bad(where, "expected an object");
+                for (auto& [key, v] : keys.items()) {
+                    if (key != "mediaFolders")
+                        bad(where + "/" + keyExcerpt(key),
+                            fmt::format("unknown video setting {}", quotedExcerpt(key)));
+                    if (!v.is_array())
+                        bad(where + "/mediaFolders", "expected a list of folder paths");
+                    for (std::size_t i = 0; i < v.size(); ++i) {
+                        if (!v[i].is_string() || v[i].get<std::string>().empty())
+                            bad(fmt::format("{}/mediaFolders/{}", where, i),
+                                "expected a folder path");
+                        p.settings.mediaFolders.push_back(v[i].get<std::string>());
+                    }
+                }
+                continue;
+            }
+            if (std::none_of(std::begin(known), std::end(known),
+                             [&](const Setting& s) { return group == s.group; }))
+                bad(where, fmt::format("unknown settings group \"{}\"", group));
+            if (!keys.is_object())
+                bad(where, "expected an object");
+            for (auto& [key, v] : keys.items()) {
+                auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
+                    return group == s.group && key == s.key;
+                });
+                if (it == std::end(known))
+                    bad(where + "/" + key, fmt::format("unknown {} setting \"{}\"", group, key));
+                if (!v.is_number_integer() || v.get<std::int64_t>() < it->min ||
+                    v.get<std::int64_t>() > it->max)
+                    bad(where + "/" + key,
+                        fmt::format("expected a whole number from {} to {}", it->min, it->max));
+                p.settings.*(it->field) = static_cast<int>(v.get<std::int64_t>());
+            }
+        }
     }
     for (auto& [key, v] : j.items())
         if (key != "name" && key != "scenes" && key != "layers" && key != "settings")

@@ -6,13 +6,14 @@
 #include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace refit {
 
 namespace {
 
 AssetError recordError(const std::string& label, const JsonFailure& f) {
-    return AssetError(fmt::format("AssetStore::load(): {}: {}: {}", label, f.where, f.what));
+    return AssetError(fmt::format("{}: {}: {}", label, f.where, f.what));
 }
 
 // The record loader: the file's "type" names a registered record type of the wanted kind.
@@ -26,20 +27,18 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
     try {
         j = parseJsonText(store.readText(path));
     } catch (const JsonTextError& e) {
-        throw AssetError(fmt::format("AssetStore::load(): {}: {}", path, e.what()));
+        throw AssetError(fmt::format("{}: {}", path, e.what()));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: /type: expected the record's type name", path));
+        throw AssetError(fmt::format("{}: /type: expected the record's type name", path));
     const TypeInfo* type = TypeRegistry::instance().find(j["type"].get<std::string>());
     if (!type || !type->create || !type->isA(*wanted))
-        throw AssetError(fmt::format("AssetStore::load(): {}: /type: expected {}, found \"{}\"",
-                                     path, wanted->name, j["type"].get<std::string>()));
+        throw AssetError(fmt::format("{}: /type: expected {}, found \"{}\"", path, wanted->name,
+                                     j["type"].get<std::string>()));
     std::unique_ptr<Reflected> made = type->create();
     auto* record = dynamic_cast<SettingsAsset*>(made.get());
     if (!record)
-        throw AssetError(
-            fmt::format("AssetStore::load(): {}: {} is not a settings record", path, type->name));
+        throw AssetError(fmt::format("{}: {} is not a settings record", path, type->name));
     made.release();
     std::shared_ptr<SettingsAsset> shared(record);
     shared->setTypeInfo(type);

@@ -6,7 +6,9 @@
 #include "platform/assets/Asset.h"
 #include "platform/scene/Reflection.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
 
 namespace refit {
 

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace refit {
 
 Value signalArgument(const Ref<SceneObject>& object) {
@@ -112,17 +114,40 @@ void SignalBase::setAuthored(const Value& value, const ResolveContext* context) 
     authored_ = std::move(parsed);
 }
 
-void SignalBase::removeListener(ListenerId id) {
-    std::erase_if(code_, [id](auto& l) { return l.id == id; });
+SignalBase::SignalBase() : code_(std::make_shared<CodeListeners>()) {}
+
+void SignalBase::CodeListeners::remove(int id) {
+    std::erase_if(list, [id](auto& l) { return l.id == id; });
 }
 
-SignalBase::ListenerId SignalBase::addCode(std::function<void(const Value*)> call,
-                                           EngineObject* owner) {
-    code_.push_back({nextId_, Ref<EngineObject>(owner), owner != nullptr, std::move(call)});
-    return nextId_++;
+bool SignalBase::CodeListeners::contains(int id) const {
+    return std::any_of(list.begin(), list.end(), [id](auto& l) { return l.id == id; });
 }
 
-void SignalBase::invokeAll(const Value* argument, const char*) {
+void SignalBase::removeAllListeners() {
+    code_->list.clear();
+}
+
+std::size_t SignalBase::listenerCount() const {
+    return authored_.size() + code_->list.size();
+}
+
+int SignalBase::add(std::function<void(const Value*)> call, EngineObject* owner) {
+    int id = code_->nextId++;
+    code_->list.push_back({id, Ref<EngineObject>(owner), owner != nullptr, std::move(call)});
+    return id;
+}
+
+void SignalBase::addCode(std::function<void(const Value*)> call, EngineObject* owner) {
+    add(std::move(call), owner);
+}
+
+Connection SignalBase::connectCode(std::function<void(const Value*)> call, EngineObject* owner) {
+    int id = add(std::move(call), owner);
+    return Connection(code_, id);
+}
+
+void SignalBase::invokeAll(const Value* argument) {
     // Copies: a listener may rewire the signal it is called from.
     auto authored = authored_;
     for (auto& l : authored) {
@@ -158,7 +183,7 @@ void SignalBase::invokeAll(const Value* argument, const char*) {
             reportError(operation, std::current_exception());
         }
     }
-    auto code = code_;
+    auto code = code_->list;
     for (auto& l : code) {
         if (l.hasOwner && (!l.owner || l.owner->isDestroying()))
             continue;
@@ -168,7 +193,7 @@ void SignalBase::invokeAll(const Value* argument, const char*) {
             reportError("Signal listener", std::current_exception());
         }
     }
-    std::erase_if(code_, [](auto& l) { return l.hasOwner && !l.owner; });
+    std::erase_if(code_->list, [](auto& l) { return l.hasOwner && !l.owner; });
 }
 
 } // namespace refit

@@ -4,13 +4,13 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/scene/detail/WorldAccess.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 
 namespace refit {
 
@@ -21,29 +21,24 @@ std::string defaultAssetsRoot() {
     return "assets";
 }
 
-void recomputeActive(SceneObject& o, bool parentActive);
-
 constexpr int MaxFixedStepsPerFrame = 10;
-} // namespace
 
-// Friend access to SceneObject's private flags for the helpers below.
-struct WorldAccess {
-    static void setActiveInHierarchy(SceneObject& o, bool v) { o.activeInHierarchy_ = v; }
-    static std::vector<std::unique_ptr<SceneObject>>& children(SceneObject& o) {
-        return o.children_;
+// Out of line and cold: the frame loop keeps only the call to it.
+[[gnu::cold, gnu::noinline]] void reportHookError(const Component& c, const char* hook) {
+    reportError(c.typeName() + "." + hook, std::current_exception());
+}
+
+// The engine's error boundary around a component's hook: what the hook throws is logged with the
+// component's type and the hook ("NullReferenceError in Spliter.onFrame: ..."), and the caller
+// goes on with the next component. The call is a lambda so that the frame loop keeps a plain
+// virtual call.
+template <class Call>
+inline void callHook(const Component& c, const char* hook, Call call) {
+    try {
+        call();
+    } catch (...) {
+        reportHookError(c, hook);
     }
-    static std::vector<std::unique_ptr<SceneObject>>& roots(Scene& s) { return s.roots_; }
-    static void setParentRaw(SceneObject& o, SceneObject* p) { o.parent_ = p; }
-    static void setScene(SceneObject& o, Scene* s) { o.setSceneRecursive(s); }
-    static void markDestroying(EngineObject& o);
-};
-
-namespace {
-void recomputeActive(SceneObject& o, bool parentActive) {
-    bool now = parentActive && o.activeSelf();
-    WorldAccess::setActiveInHierarchy(o, now);
-    for (auto& c : WorldAccess::children(o))
-        recomputeActive(*c, now);
 }
 } // namespace
 
@@ -137,11 +132,7 @@ void World::runFirstFrames() {
             if (c->firstFrameDone_ || !c->isActiveAndEnabled() || !c->enabledNotified_)
                 continue;
             c->firstFrameDone_ = true;
-            try {
-                c->onFirstFrame();
-            } catch (...) {
-                reportError(c->typeName() + ".onFirstFrame", std::current_exception());
-            }
+            callHook(*c, "onFirstFrame", [c] { c->onFirstFrame(); });
             if (c->isActiveAndEnabled() && c->enabledNotified_)
                 addToLists(*c);
         }
@@ -163,11 +154,7 @@ void World::runFixedSteps() {
             Component* c = fixedList_[i];
             if (!c || c->isDestroying())
                 continue;
-            try {
-                c->onFixedStep();
-            } catch (...) {
-                reportError(c->typeName() + ".onFixedStep", std::current_exception());
-            }
+            callHook(*c, "onFixedStep", [c] { c->onFixedStep(); });
             if (c->noFixedHook_ && c->fixedSlot_ == static_cast<long>(i)) {
                 fixedList_[i] = nullptr;
                 c->fixedSlot_ = -1;
@@ -186,11 +173,7 @@ void World::runFrame() {
         Component* c = frameList_[i];
         if (!c || c->isDestroying())
             continue;
-        try {
-            c->onFrame();
-        } catch (...) {
-            reportError(c->typeName() + ".onFrame", std::current_exception());
-        }
+        callHook(*c, "onFrame", [c] { c->onFrame(); });
         if (c->noFrameHook_ && c->frameSlot_ == static_cast<long>(i)) {
             frameList_[i] = nullptr;
             c->frameSlot_ = -1;
@@ -253,21 +236,13 @@ void World::wake(Component& c) {
     Ref<Component> ref(&c);
     if (!c.created_) {
         c.created_ = true;
-        try {
-            c.onCreate();
-        } catch (...) {
-            reportError(c.typeName() + ".onCreate", std::current_exception());
-        }
+        callHook(c, "onCreate", [&c] { c.onCreate(); });
         if (!ref)
             return;
     }
     if (c.isActiveAndEnabled() && !c.enabledNotified_) {
         c.enabledNotified_ = true;
-        try {
-            c.onEnabled();
-        } catch (...) {
-            reportError(c.typeName() + ".onEnabled", std::current_exception());
-        }
+        callHook(c, "onEnabled", [&c] { c.onEnabled(); });
         if (!ref || !c.isActiveAndEnabled())
             return;
         if (c.firstFrameDone_)
@@ -281,11 +256,7 @@ void World::sleep(Component& c) {
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
         removeFromLists(c);
-        try {
-            c.onDisabled();
-        } catch (...) {
-            reportError(c.typeName() + ".onDisabled", std::current_exception());
-        }
+        callHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     if (!c.owner_->activeInHierarchy())
         routines_.stopAll(c);
@@ -324,10 +295,6 @@ void World::goLive(Scene& scene) {
 
 // ---- Destruction --------------------------------------------------------------------------
 
-void WorldAccess::markDestroying(EngineObject& o) {
-    o.markDestroying();
-}
-
 void World::destroy(SceneObject& object) {
     if (object.isDestroying())
         return;
@@ -354,22 +321,14 @@ void World::destroyComponentNow(Component& c) {
     Ref<Component> ref(&c);
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
-        try {
-            c.onDisabled();
-        } catch (...) {
-            reportError(c.typeName() + ".onDisabled", std::current_exception());
-        }
+        callHook(c, "onDisabled", [&c] { c.onDisabled(); });
     }
     if (!ref)
         return;
     removeFromLists(c);
     routines_.stopAll(c);
     if (c.created_) {
-        try {
-            c.onDestroyed();
-        } catch (...) {
-            reportError(c.typeName() + ".onDestroyed", std::current_exception());
-        }
+        callHook(c, "onDestroyed", [&c] { c.onDestroyed(); });
     }
 }
 
@@ -480,7 +439,7 @@ Scene& World::loadScene(const std::string& assetPath, LoadMode mode) {
 
 Scene& World::loadScene(int buildIndex, LoadMode mode) {
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size())
-        throw SceneLoadError(fmt::format("World::loadScene(): build index {} is outside the "
+        throw SceneLoadError(fmt::format("build index {} is outside the "
                                          "scene list of {} scenes",
                                          buildIndex, project_.scenes.size()));
     auto scene = parseScene(project_.scenes[static_cast<std::size_t>(buildIndex)], buildIndex);
@@ -577,108 +536,6 @@ ResolveContext World::resolveContext(Scene* scene) {
     c.world = this;
     c.assets = assets_.get();
     return c;
-}
-
-// ---- Cloning ------------------------------------------------------------------------------
-
-namespace {
-struct CloneMap {
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-
-    void remap(Value& v) const {
-        if (auto* o = std::get_if<Ref<SceneObject>>(&v.data)) {
-            auto it = objects.find(o->get());
-            if (it != objects.end())
-                *o = Ref<SceneObject>(it->second);
-        } else if (auto* c = std::get_if<Ref<Component>>(&v.data)) {
-            Component* comp = c->get();
-            if (!comp)
-                return;
-            auto it = objects.find(&comp->sceneObject());
-            if (it == objects.end())
-                return;
-            auto& from = comp->sceneObject().components();
-            for (std::size_t i = 0; i < from.size(); ++i)
-                if (from[i].get() == comp && i < it->second->components().size())
-                    *c = Ref<Component>(it->second->components()[i].get());
-        } else if (auto* l = std::get_if<ValueList>(&v.data)) {
-            for (auto& item : *l)
-                remap(item);
-        } else if (auto* m = std::get_if<ValueMap>(&v.data)) {
-            for (auto& [k, item] : *m)
-                remap(item);
-        }
-    }
-};
-} // namespace
-
-SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
-    Scene staging(*this, "Clone");
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-
-    auto copyTree = [&](auto& self, const SceneObject& from, SceneObject* into) -> SceneObject& {
-        SceneObject& to = staging.createObject(from.name(), into);
-        map.objects[&from] = &to;
-        to.localPosition_ = from.localPosition();
-        to.localRotation_ = from.localRotation();
-        to.localScale_ = from.localScale();
-        to.activeSelf_ = from.activeSelf();
-        to.layer_ = from.layer();
-        for (auto& c : from.components()) {
-            if (c->isDestroying() || !c->typeInfo() || !c->typeInfo()->create)
-                continue;
-            std::unique_ptr<Reflected> made = c->typeInfo()->create();
-            std::unique_ptr<Component> copy(static_cast<Component*>(made.release()));
-            copy->setTypeInfo(c->typeInfo());
-            pairs.emplace_back(c.get(), copy.get());
-            to.attach(std::move(copy));
-        }
-        for (auto& child : from.children())
-            if (!child->isDestroying())
-                self(self, *child, &to);
-        return to;
-    };
-    SceneObject& root = copyTree(copyTree, original, nullptr);
-
-    ResolveContext context = resolveContext(original.scene());
-    for (auto& [from, to] : pairs) {
-        for (const FieldInfo* f : from->typeInfo()->allFields()) {
-            if (!f->set)
-                continue;
-            Value v = f->get(*from);
-            map.remap(v);
-            try {
-                f->set(*to, v, &context);
-            } catch (const std::exception& e) {
-                logError(
-                    fmt::format("World::clone(): {}.{}: {}", from->typeName(), f->name, e.what()));
-            }
-        }
-    }
-
-    Scene* target = parent ? parent->scene() : original.scene();
-    std::unique_ptr<SceneObject> moved = std::move(WorldAccess::roots(staging).front());
-    WorldAccess::roots(staging).clear();
-    WorldAccess::setScene(root, target);
-    WorldAccess::setParentRaw(root, parent);
-    if (parent)
-        WorldAccess::children(*parent).push_back(std::move(moved));
-    else
-        WorldAccess::roots(*target).push_back(std::move(moved));
-    recomputeActive(root, parent ? parent->activeInHierarchy() : true);
-    root.markTransformDirty();
-    if (target->live()) {
-        auto walk = [this](auto& self, SceneObject& o) -> void {
-            if (!o.activeInHierarchy())
-                return;
-            objectActivated(o);
-            for (std::size_t i = 0; i < o.children_.size(); ++i)
-                self(self, *o.children_[i]);
-        };
-        walk(walk, root);
-    }
-    return root;
 }
 
 } // namespace refit

@@ -10,9 +10,8 @@
 #include "platform/core/Time.h"
 #include "platform/routine/RoutineScheduler.h"
 #include "platform/scene/Event.h"
+#include "platform/scene/Project.h"
 #include "platform/scene/Scene.h"
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
@@ -63,14 +62,6 @@ private:
     std::unique_ptr<Scene> staged;
 };
 
-// The project: the scene list in build order, layer names and settings.
-struct Project {
-    std::string name;
-    std::vector<std::string> scenes; // asset paths, in build order
-    std::map<int, std::string> layers;
-    nlohmann::json settings = nlohmann::json::object();
-};
-
 class World {
 public:
     // assetsRoot: the assets folder; empty uses REFIT_ASSETS_DIR from the environment or
@@ -97,7 +88,7 @@ public:
     // Pausing fires applicationPaused(true); while paused, step() runs no frame.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
-    Event<bool> applicationPaused;
+    Event<World, bool> applicationPaused;
 
     // ---- Scenes
     void setProject(Project project);
@@ -126,7 +117,7 @@ public:
     // before their onFirstFrame. In a single-mode load the replaced scenes are out of the list
     // but their objects still exist during the report (a handler may keep one across the load
     // with keepAcrossLoads); they are destroyed right after it, in the same frame.
-    Event<Scene&, LoadMode> sceneLoaded;
+    Event<World, Scene&, LoadMode> sceneLoaded;
 
     // Layer numbers and names: 0 "Default", 5 "UI", and the project's own.
     int layerFromName(std::string_view name) const; // -1 when unknown

@@ -11,8 +11,6 @@ void registerScroll(TypeRegistry& registry) {
     registry.add<ScrollPositionController>();
     registry.add<ScrollList>();
     registry.add<ScrollCell>();
-    registry.enumeration<ScrollDirection>({{"Vertical", 0}, {"Horizontal", 1}});
-    registry.enumeration<ScrollMovement>({{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
 }
 
 } // namespace refit

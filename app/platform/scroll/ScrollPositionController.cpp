@@ -9,7 +9,12 @@
 namespace refit {
 
 void ScrollPositionController::bind(TypeBuilder<ScrollPositionController>& t) {
-    t.field("direction", &ScrollPositionController::direction)
+    t.enumeration<ScrollDirection>(
+         {{"Vertical", ScrollDirection::Vertical}, {"Horizontal", ScrollDirection::Horizontal}})
+        .enumeration<ScrollMovement>({{"Unrestricted", ScrollMovement::Unrestricted},
+                                      {"Elastic", ScrollMovement::Elastic},
+                                      {"Clamped", ScrollMovement::Clamped}})
+        .field("direction", &ScrollPositionController::direction)
         .field("movementType", &ScrollPositionController::movementType)
         .field("scrollSensitivity", &ScrollPositionController::scrollSensitivity)
         .field("inertia", &ScrollPositionController::inertia)

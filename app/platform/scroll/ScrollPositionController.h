@@ -39,8 +39,8 @@ public:
     float snapDuration = 0.3f;
     bool wrapAround = false;
 
-    Signal<float> onPositionChanged;
-    Signal<int> onSettled;
+    Signal<ScrollPositionController, float> onPositionChanged;
+    Signal<ScrollPositionController, int> onSettled;
 
     float position() const { return position_; }
     int totalCount() const { return totalCount_; }

@@ -175,7 +175,7 @@ const char* easeTypeName(EaseType type) {
 }
 
 void registerEaseTypes(TypeRegistry& registry) {
-#define REFIT_EASE_PAIR(name, value) {name, static_cast<int>(EaseType::value)},
+#define REFIT_EASE_PAIR(name, value) {name, EaseType::value},
     registry.enumeration<EaseType>({REFIT_EASE_TYPES(REFIT_EASE_PAIR)});
 #undef REFIT_EASE_PAIR
 }

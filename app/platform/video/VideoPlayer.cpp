@@ -4,8 +4,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
 #include "platform/video/VideoSystem.h"
-#include "platform/video/detail/AudioOutput.h"
-#include "platform/video/detail/VideoDecoder.h"
+#include "platform/video/ffmpeg/AudioOutput.h"
+#include "platform/video/ffmpeg/VideoDecoder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 
 namespace refit {
 
-using detail::VideoError;
+using ffmpeg::VideoError;
 
 namespace {
 
@@ -198,12 +198,8 @@ std::vector<std::filesystem::path> VideoPlayer::allowedFolders() const {
     namespace fs = std::filesystem;
     fs::path root = fs::absolute(world().assets().root());
     std::vector<fs::path> folders{root};
-    const nlohmann::json& settings = world().project().settings;
-    if (auto video = settings.find("video"); video != settings.end() && video->is_object())
-        if (auto media = video->find("mediaFolders"); media != video->end() && media->is_array())
-            for (const nlohmann::json& folder : *media)
-                if (folder.is_string() && !folder.get<std::string>().empty())
-                    folders.push_back(root / folder.get<std::string>()); // absolute stays
+    for (const std::string& folder : world().project().settings.mediaFolders)
+        folders.push_back(root / folder); // an absolute folder stays as it is
     for (fs::path& folder : folders) {
         std::error_code error;
         fs::path real = fs::weakly_canonical(folder, error);
@@ -231,7 +227,7 @@ void VideoPlayer::Prepare() {
     bool ok = decode("Prepare", [&] {
         std::string whitelist;
         std::string location = resolveLocation(whitelist);
-        auto decoder = std::make_unique<detail::VideoDecoder>(location, whitelist, 1, time_);
+        auto decoder = std::make_unique<ffmpeg::VideoDecoder>(location, whitelist, 1, time_);
         if (time_ > decoder->length()) {
             time_ = decoder->length();
             decoder->seek(time_);
@@ -247,7 +243,7 @@ void VideoPlayer::Prepare() {
     showCurrent();
     if (decoder_->hasAudio() && world().system<VideoSystem>().soundAvailable()) {
         try {
-            audio_ = detail::AudioOutput::open(decoder_->audioTrack());
+            audio_ = ffmpeg::AudioOutput::open(decoder_->audioTrack());
         } catch (const VideoError& e) {
             logWarning("VideoPlayer.Prepare(): " + url_ + ": " + e.what() +
                        "; playing without sound");

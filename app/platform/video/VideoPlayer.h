@@ -21,7 +21,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Signal.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/RawImage.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,10 +31,10 @@
 
 namespace refit {
 
-namespace detail {
+namespace ffmpeg {
 class VideoDecoder;
 class AudioOutput;
-} // namespace detail
+} // namespace ffmpeg
 
 class VideoPlayer : public Component {
     REFIT_TYPE(VideoPlayer, Component)
@@ -100,11 +100,11 @@ public:
     const std::shared_ptr<Texture>& texture() const { return texture_; }
 
     // Fired at the start of the frame after a successful preparation.
-    Signal<> prepareCompleted;
+    Signal<VideoPlayer> prepareCompleted;
     // Fired when playback reaches the end of the clip (also when it loops).
-    Signal<> loopPointReached;
+    Signal<VideoPlayer> loopPointReached;
     // Fired when a preparation fails, after the error has been logged.
-    Signal<> errorReceived;
+    Signal<VideoPlayer> errorReceived;
 
     // ---- Used by the video system
 
@@ -134,8 +134,8 @@ private:
     bool decode(const char* operation, F&& step);
 
     std::string url_;
-    std::unique_ptr<detail::VideoDecoder> decoder_;
-    std::unique_ptr<detail::AudioOutput> audio_;
+    std::unique_ptr<ffmpeg::VideoDecoder> decoder_;
+    std::unique_ptr<ffmpeg::AudioOutput> audio_;
     std::shared_ptr<Texture> texture_;
     double time_ = 0;
     int frameIndex_ = -1;

@@ -3,7 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/video/VideoPlayer.h"
-#include "platform/video/detail/AudioOutput.h"
+#include "platform/video/ffmpeg/AudioOutput.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ void VideoSystem::add(VideoPlayer& player) {
 bool VideoSystem::soundAvailable() {
     if (!soundChecked_) {
         soundChecked_ = true;
-        sound_ = detail::AudioOutput::deviceAvailable();
+        sound_ = ffmpeg::AudioOutput::deviceAvailable();
         if (!sound_)
             logInfo("VideoPlayer: no audio output device; clips play without sound");
     }

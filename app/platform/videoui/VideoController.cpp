@@ -23,10 +23,9 @@ VideoPlayer& VideoController::player() {
 void VideoController::subscribe(VideoPlayer& p) {
     if (subscribed_.get() == &p)
         return;
-    if (auto* previous = subscribed_.get())
-        previous->prepareCompleted.removeListener(listener_);
     subscribed_ = Ref<VideoPlayer>(p);
-    listener_ = p.prepareCompleted.addListener([this] { prepared(); }, this);
+    // Replacing the connection ends the subscription to the previous player.
+    prepared_ = p.prepareCompleted.connect([this] { prepared(); }, this);
 }
 
 void VideoController::play(VideoPlayer& p) {
@@ -67,8 +66,7 @@ void VideoController::Pause() {
 }
 
 void VideoController::onDestroyed() {
-    if (auto* p = subscribed_.get())
-        p->prepareCompleted.removeListener(listener_);
+    prepared_.disconnect();
 }
 
 } // namespace refit

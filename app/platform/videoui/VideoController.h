@@ -6,8 +6,9 @@
 // point the screen is given the clip's picture.
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Connection.h"
 #include "platform/scene/Ref.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/RawImage.h"
 #include "platform/video/VideoPlayer.h"
 
 #include <string>
@@ -45,7 +46,7 @@ private:
     void play(VideoPlayer& p);
 
     Ref<VideoPlayer> subscribed_;
-    int listener_ = 0;
+    Connection prepared_;
     bool waiting_ = false;
 };
 

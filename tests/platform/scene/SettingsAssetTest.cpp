@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace refit::test {
@@ -72,17 +74,15 @@ TEST_F(SettingsAssetTest, ErrorsNameTheFileTheFieldAndWhatWasWrong) {
     };
     const Case cases[] = {
         {R"({"type": "RangeRecord", "rnage": 2})",
-         "AssetStore::load(): records/r.json: /rnage: unknown field \"rnage\" of RangeRecord"},
+         "records/r.json: /rnage: unknown field \"rnage\" of RangeRecord"},
         {R"({"type": "RangeRecord", "half": 2})",
-         "AssetStore::load(): records/r.json: /half: the field \"half\" of RangeRecord is "
+         "records/r.json: /half: the field \"half\" of RangeRecord is "
          "read-only"},
         {R"({"type": "RangeRecord", "range": "wide"})",
-         "AssetStore::load(): records/r.json: /range: expected a number, found a string"},
-        {R"({"range": 2})",
-         "AssetStore::load(): records/r.json: /type: expected the record's type name"},
-        {R"({"type": "SettingsAsset"})",
-         "AssetStore::load(): records/r.json: /type: expected RangeRecord, found "
-         "\"SettingsAsset\""},
+         "records/r.json: /range: expected a number, found a string"},
+        {R"({"range": 2})", "records/r.json: /type: expected the record's type name"},
+        {R"({"type": "SettingsAsset"})", "records/r.json: /type: expected RangeRecord, found "
+                                         "\"SettingsAsset\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;

@@ -1,19 +1,13 @@
 #include "platform/render/gl/GlDevice.h"
 
-#include "platform/core/Errors.h"
 #include "platform/core/Log.h"
-#include "platform/render/Camera.h"
-#include "platform/render/CommandList.h"
-#include "platform/render/Graphics.h"
-#include "platform/render/Light.h"
-#include "platform/render/LineRenderer.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/Material.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderImage.h"
 #include "platform/render/Shader.h"
-#include "platform/render/ShaderLibrary.h"
+#include "platform/render/ShaderSource.h"
 #include "platform/render/gl/detail/GlResources.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/World.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -22,79 +16,16 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <variant>
 
 namespace refit {
 
-namespace detail {
-
-struct FrameParams {
-    Mat4 view{1};
-    Mat4 projection{1};
-    Vec3 cameraPos{0};
-    Vec3 lightDir{0, 1, 0};
-    Vec3 lightColor{1};
-    Vec3 ambient{0.25f};
-    Vec4 screen{1, 1, 2, 2};
-};
-
-struct ListRun {
-    RenderImage* cameraImage = nullptr;
-    RenderImage* current = nullptr;
-    std::map<int, std::shared_ptr<RenderImage>> temporaries;
-};
-
-} // namespace detail
-
-using detail::FrameParams;
 using detail::GlImage;
 using detail::GlMesh;
 using detail::GlProgram;
-using detail::ListRun;
 using detail::UniformSource;
 
 namespace {
-
-const char* const CopyFragment = R"(uniform sampler2D _MainTex;
-in vec2 v_uv;
-void main() { refit_Target = texture(_MainTex, v_uv); }
-)";
-
-const char* const ImageVertex = R"(out vec2 v_uv;
-void main() {
-    v_uv = refit_UV;
-    gl_Position = vec4(refit_Position.xy, 0.0, 1.0);
-}
-)";
-
-const char* const LineVertex = R"(void main() {
-    gl_Position = refit_Projection * refit_View * vec4(refit_Position, 1.0);
-}
-)";
-
-const char* const LineFragment = R"(uniform vec4 _Color;
-void main() { refit_Target = _Color; }
-)";
-
-const char* const UiFragment = R"(uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform float _Coverage;
-in vec2 v_uv;
-void main() {
-    vec4 t = texture(_MainTex, v_uv);
-    if (_Coverage > 0.5)
-        t = vec4(1.0, 1.0, 1.0, t.r);
-    refit_Target = t * _Color;
-}
-)";
-
-struct DrawItem {
-    Renderer* renderer;
-    std::size_t slot;
-    const Material* material;
-    const Shader* shader;
-    int queue;
-    float distance;
-};
 
 void applyPassState(const ShaderPass& pass, bool image) {
     if (image) {
@@ -137,38 +68,6 @@ void applyPassState(const ShaderPass& pass, bool image) {
     glColorMask(pass.colorWrite[0], pass.colorWrite[1], pass.colorWrite[2], pass.colorWrite[3]);
 }
 
-void resolve(GlImage& gi) {
-    if (gi.samples <= 1 || !gi.needsResolve)
-        return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gi.fbo);
-    GLbitfield bits = GL_COLOR_BUFFER_BIT | (gi.depth && gi.msDepth ? GL_DEPTH_BUFFER_BIT : 0);
-    glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, gi.width, gi.height, bits, GL_NEAREST);
-    gi.needsResolve = false;
-}
-
-FrameParams frameFor(World& world, const Camera& camera, int width, int height) {
-    FrameParams f;
-    f.view = camera.viewMatrix();
-    float aspect = static_cast<float>(width) / static_cast<float>(height);
-    f.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect, camera.nearClipPlane,
-                                    camera.farClipPlane);
-    f.cameraPos = camera.sceneObject().position();
-    f.lightDir = glm::normalize(Vec3(0.3f, 0.8f, -0.6f));
-    for (Light* l : world.findComponents<Light>()) {
-        if (!l->isActiveAndEnabled())
-            continue;
-        f.lightDir = -glm::normalize(l->sceneObject().forward());
-        f.lightColor = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
-        break;
-    }
-    const Rgba& a = Graphics::of(world).ambientColor;
-    f.ambient = {a.r, a.g, a.b};
-    f.screen = {static_cast<float>(width), static_cast<float>(height), 1 + 1.0f / width,
-                1 + 1.0f / height};
-    return f;
-}
-
 } // namespace
 
 GlDevice& GlDevice::instance(const GlContext::Options& options) {
@@ -184,9 +83,9 @@ GlDevice& GlDevice::instance(const GlContext::Options& options) {
 GlDevice::GlDevice() {
     detail::markGlAlive();
     std::string error;
-    copyProgram_ = detail::buildProgram(ImageVertex, CopyFragment, error);
-    lineProgram_ = detail::buildProgram(LineVertex, LineFragment, error);
-    uiProgram_ = detail::buildProgram(ImageVertex, UiFragment, error);
+    copyProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::CopyFragment, error);
+    lineProgram_ = detail::buildProgram(builtin::LineVertex, builtin::LineFragment, error);
+    uiProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::UiFragment, error);
     if (copyProgram_->failed || lineProgram_->failed || uiProgram_->failed)
         throw std::runtime_error("GlDevice: the built-in programs do not compile: " + error);
     const float quad[] = {-1, -1, 0, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, 0,
@@ -225,7 +124,6 @@ GlDevice::GlDevice() {
     // The view matrix mirrors z (objects look along +z), which turns the winding of
     // counter-clockwise meshes on screen.
     glFrontFace(GL_CW);
-    hasImageStep_[typeid(Camera)] = false;
 }
 
 GlDevice::~GlDevice() = default;
@@ -236,6 +134,7 @@ GlImage& GlDevice::image(RenderImage& img) {
         auto made = detail::makeImage(img);
         gi = made.get();
         img.setDeviceData(std::move(made));
+        bound_ = nullptr; // making the image bound its framebuffer
     }
     return *gi;
 }
@@ -246,13 +145,24 @@ void GlDevice::allocate(RenderImage& img) {
 
 void GlDevice::bindTarget(RenderImage& target) {
     GlImage& gi = image(target);
-    if (gi.samples > 1) {
-        glBindFramebuffer(GL_FRAMEBUFFER, gi.msFbo);
+    if (gi.samples > 1)
         gi.needsResolve = true;
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, gi.fbo);
-    }
+    if (bound_ == &target)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, gi.samples > 1 ? gi.msFbo : gi.fbo);
     glViewport(0, 0, gi.width, gi.height);
+    bound_ = &target;
+}
+
+void GlDevice::resolve(GlImage& gi) {
+    if (gi.samples <= 1 || !gi.needsResolve)
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gi.fbo);
+    GLbitfield bits = GL_COLOR_BUFFER_BIT | (gi.depth && gi.msDepth ? GL_DEPTH_BUFFER_BIT : 0);
+    glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, gi.width, gi.height, bits, GL_NEAREST);
+    gi.needsResolve = false;
+    bound_ = nullptr;
 }
 
 unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Texture>& owner) {
@@ -314,27 +224,12 @@ GlProgram* GlDevice::programOf(const Shader& shader, int pass) {
     return p->failed ? nullptr : p.get();
 }
 
-const Shader* GlDevice::findShader(World& world, const std::string& name) {
-    auto shader = ShaderLibrary::of(world).find(name);
-    if (!shader) {
-        std::string key = "shader:" + name;
-        if (std::find(reported_.begin(), reported_.end(), key) == reported_.end()) {
-            reported_.push_back(key);
-            logError(fmt::format("GlDevice: no shader named \"{}\"", name));
-        }
-    }
-    return shader.get();
-}
-
-void GlDevice::applyUniforms(World& world, const GlProgram& program, const Material* material,
-                             const Shader* shader, const Mat4& model, const FrameParams& frame,
-                             const Texture* mainTexture,
-                             const std::shared_ptr<Texture>& mainOwner) {
-    Graphics& g = Graphics::of(world);
+void GlDevice::applyUniforms(const GlProgram& program, const Material* material,
+                             const Shader* shader, const Mat4& model, const ViewParams& frame,
+                             const ShaderGlobals* globals, const Texture* mainTexture) {
     auto textureFor = [&](const detail::GlUniform& u, std::shared_ptr<Texture>& owner) {
-        const Texture* t = nullptr;
         if (mainTexture && u.property == "_MainTex") {
-            owner = mainOwner;
+            owner = nullptr;
             return mainTexture;
         }
         if (material) {
@@ -344,9 +239,8 @@ void GlDevice::applyUniforms(World& world, const GlProgram& program, const Mater
                 return static_cast<const Texture*>(owner.get());
             }
         }
-        owner = g.globalTexture(u.propertyId);
-        t = owner.get();
-        return t;
+        owner = globals ? globals->texture(u.propertyId) : nullptr;
+        return static_cast<const Texture*>(owner.get());
     };
     for (const auto& u : program.uniforms) {
         switch (u.source) {
@@ -402,10 +296,10 @@ void GlDevice::applyUniforms(World& world, const GlProgram& program, const Mater
                 }
             }
             if (!found) {
-                if (const Vec4* gv = g.globalVector(u.propertyId)) {
+                if (const Vec4* gv = globals ? globals->vector(u.propertyId) : nullptr) {
                     v = *gv;
                     found = true;
-                } else if (const float* gf = g.globalFloat(u.propertyId)) {
+                } else if (const float* gf = globals ? globals->scalar(u.propertyId) : nullptr) {
                     v = Vec4(*gf, 0, 0, 0);
                     found = true;
                 }
@@ -461,449 +355,160 @@ void GlDevice::applyUniforms(World& world, const GlProgram& program, const Mater
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlDevice::drawMeshPasses(World& world, GlMesh& mesh, std::uint32_t first, std::uint32_t count,
-                              const Shader& shader, int pass, const Material* material,
-                              const Mat4& model, const FrameParams& frame) {
-    if (first >= mesh.indexCount)
-        return;
-    count = std::min(count, mesh.indexCount - first);
-    int from = pass < 0 ? 0 : pass;
-    int to = pass < 0 ? shader.passCount() : std::min(pass + 1, shader.passCount());
-    glBindVertexArray(mesh.vao);
-    for (int p = from; p < to; ++p) {
-        GlProgram* program = programOf(shader, p);
-        if (!program)
-            continue;
-        glUseProgram(program->program);
-        ShaderPass state = shader.passes()[static_cast<std::size_t>(p)];
-        if (transparentQueue_ && state.blend == BlendMode::Off) {
-            state.blend = BlendMode::Alpha;
-            state.depthWrite = false;
-        }
-        applyPassState(state, false);
-        applyUniforms(world, *program, material, &shader, model, frame, nullptr, nullptr);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 4));
-        ++drawCalls_;
-    }
-    glBindVertexArray(0);
+void GlDevice::execute(const FramePlan& plan) {
+    // Images may have come and gone since the last plan: nothing is known to be bound.
+    bound_ = nullptr;
+    for (const RenderPass& pass : plan.passes)
+        executePass(plan, pass);
 }
 
-void GlDevice::drawRenderer(World& world, Renderer& renderer, std::size_t slot,
-                            const Material& material, const Shader& shader, int pass,
-                            const FrameParams& frame) {
-    auto* meshRenderer = dynamic_cast<MeshRenderer*>(&renderer);
-    if (!meshRenderer)
-        return;
-    auto mesh = meshRenderer->mesh();
-    GlMesh* gpu = meshOf(mesh);
-    if (!gpu)
-        return;
-    // Slots past the mesh's index ranges draw the last range again (a second material over
-    // the same geometry: outlines).
-    std::size_t range = std::min(slot, mesh->subMeshCount() - 1);
-    auto sub = mesh->subMesh(range);
-    drawMeshPasses(world, *gpu, sub.firstIndex, sub.indexCount, shader, pass, &material,
-                   renderer.sceneObject().localToWorld(), frame);
-}
-
-void GlDevice::fullscreenQuad() {
-    glBindVertexArray(quadVao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    ++drawCalls_;
-}
-
-void GlDevice::blit(World& world, Texture& source, RenderImage* destination,
-                    const Material* material, int pass) {
-    Graphics& g = Graphics::of(world);
-    RenderImage& target = destination ? *destination : g.screenImage();
-    if (&source == &target) {
-        // Reading and drawing the same image is undefined: go through a copy.
-        auto copy = g.getTemporary({target.width(), target.height(), 0, target.format()});
-        blit(world, source, copy.get(), nullptr, -1);
-        blit(world, *copy, &target, material, pass);
-        g.releaseTemporary(copy);
-        return;
-    }
-    unsigned sourceId = textureOf(source, nullptr);
+void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
+    RenderImage& target = *pass.target;
+    auto globalsAt = [&](int index) {
+        return index >= 0 && static_cast<std::size_t>(index) < plan.globals.size()
+                   ? &plan.globals[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
+    static const ViewParams NoView;
+    auto viewAt = [&](int index) -> const ViewParams& {
+        return index >= 0 && static_cast<std::size_t>(index) < plan.views.size()
+                   ? plan.views[static_cast<std::size_t>(index)]
+                   : NoView;
+    };
     bindTarget(target);
-    glDisable(GL_SCISSOR_TEST);
-    FrameParams frame;
-    frame.screen = {static_cast<float>(target.width()), static_cast<float>(target.height()),
-                    1 + 1.0f / target.width(), 1 + 1.0f / target.height()};
-    const Shader* shader = material ? findShader(world, material->shaderName()) : nullptr;
-    if (!shader) {
-        glUseProgram(copyProgram_->program);
-        applyPassState(ShaderPass{}, true);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sourceId);
-        fullscreenQuad();
-        return;
-    }
-    int from = pass < 0 ? 0 : pass;
-    int to = pass < 0 ? shader->passCount() : std::min(pass + 1, shader->passCount());
-    if (from >= to) {
-        std::string key = fmt::format("pass:{}:{}", shader->name(), pass);
-        if (std::find(reported_.begin(), reported_.end(), key) == reported_.end()) {
-            reported_.push_back(key);
-            logError(
-                fmt::format("GlDevice: the shader \"{}\" has no pass {}", shader->name(), pass));
-        }
-    }
-    for (int p = from; p < to; ++p) {
-        GlProgram* program = programOf(*shader, p);
-        if (!program)
-            continue;
-        glUseProgram(program->program);
-        applyPassState(shader->passes()[static_cast<std::size_t>(p)], true);
-        applyUniforms(world, *program, material, shader, Mat4(1), frame, &source, nullptr);
-        fullscreenQuad();
-    }
-}
-
-void GlDevice::clear(World& world, RenderImage* target, bool depth, bool color, const Rgba& value) {
-    bindTarget(target ? *target : Graphics::of(world).screenImage());
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(value.r, value.g, value.b, value.a);
-    glClearDepth(1.0);
-    GLbitfield bits = (depth ? GL_DEPTH_BUFFER_BIT : 0) | (color ? GL_COLOR_BUFFER_BIT : 0);
-    if (bits)
-        glClear(bits);
-}
-
-void GlDevice::runLists(World& world, Camera& camera, CameraEvent event, ListRun& run,
-                        const FrameParams& frame) {
-    auto lists = camera.commandLists(event);
-    if (lists.empty())
-        return;
-    Graphics& g = Graphics::of(world);
-    auto resolveTarget = [&](const RenderTargetId& id) -> RenderImage* {
-        switch (id.kind) {
-        case RenderTargetId::Kind::CameraTarget:
-            return run.cameraImage;
-        case RenderTargetId::Kind::Image:
-            return id.image.get();
-        case RenderTargetId::Kind::Property: {
-            auto it = run.temporaries.find(id.propertyId);
-            if (it != run.temporaries.end())
-                return it->second.get();
-            return dynamic_cast<RenderImage*>(g.globalTexture(id.propertyId).get());
-        }
-        }
-        return nullptr;
-    };
-    auto resolveSource = [&](const RenderTargetId& id) -> Texture* {
-        if (id.kind == RenderTargetId::Kind::Property && !run.temporaries.count(id.propertyId))
-            return g.globalTexture(id.propertyId).get();
-        return resolveTarget(id);
-    };
-    auto missing = [&](const CommandList& list, const char* what, int id) {
-        logError(fmt::format("GlDevice: command list \"{}\": {} \"{}\" is not an image",
-                             list.name(), what, Shader::propertyName(id)));
-    };
-    for (auto& list : lists) {
-        run.current = run.cameraImage;
-        bindTarget(*run.current);
-        for (const auto& command : list->commands()) {
-            std::visit(
-                [&](const auto& c) {
-                    using C = std::decay_t<decltype(c)>;
-                    if constexpr (std::is_same_v<C, CommandList::GetTemporary>) {
-                        auto& slot = run.temporaries[c.propertyId];
-                        g.releaseTemporary(slot);
-                        slot = g.getTemporary(c.desc);
-                        g.setGlobalTexture(c.propertyId, slot);
-                    } else if constexpr (std::is_same_v<C, CommandList::ReleaseTemporary>) {
-                        auto it = run.temporaries.find(c.propertyId);
-                        if (it != run.temporaries.end()) {
-                            g.releaseTemporary(it->second);
-                            run.temporaries.erase(it);
+    for (const PlanOp& op : pass.ops) {
+        std::visit(
+            [&](const auto& o) {
+                using O = std::decay_t<decltype(o)>;
+                if constexpr (std::is_same_v<O, plan::Clear>) {
+                    bindTarget(target);
+                    glDisable(GL_SCISSOR_TEST);
+                    glDepthMask(GL_TRUE);
+                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                    glClearColor(o.value.r, o.value.g, o.value.b, o.value.a);
+                    glClearDepth(1.0);
+                    GLbitfield bits =
+                        (o.depth ? GL_DEPTH_BUFFER_BIT : 0) | (o.color ? GL_COLOR_BUFFER_BIT : 0);
+                    if (bits)
+                        glClear(bits);
+                } else if constexpr (std::is_same_v<O, plan::Draw>) {
+                    GlMesh* mesh = meshOf(o.mesh);
+                    if (!mesh || o.firstIndex >= mesh->indexCount)
+                        return;
+                    std::uint32_t count = std::min(o.indexCount, mesh->indexCount - o.firstIndex);
+                    const Shader& shader = *o.shader;
+                    int from = o.pass < 0 ? 0 : o.pass;
+                    int to =
+                        o.pass < 0 ? shader.passCount() : std::min(o.pass + 1, shader.passCount());
+                    const ViewParams& view = viewAt(o.view);
+                    const ShaderGlobals* globals = globalsAt(o.globals);
+                    for (int p = from; p < to; ++p) {
+                        GlProgram* program = programOf(shader, p);
+                        if (!program)
+                            continue;
+                        glUseProgram(program->program);
+                        ShaderPass state = shader.passes()[static_cast<std::size_t>(p)];
+                        if (o.transparentQueue && state.blend == BlendMode::Off) {
+                            state.blend = BlendMode::Alpha;
+                            state.depthWrite = false;
                         }
-                    } else if constexpr (std::is_same_v<C, CommandList::SetRenderTarget>) {
-                        if (RenderImage* t = resolveTarget(c.target)) {
-                            run.current = t;
-                            bindTarget(*t);
-                        } else {
-                            missing(*list, "the render target", c.target.propertyId);
-                        }
-                    } else if constexpr (std::is_same_v<C, CommandList::ClearRenderTarget>) {
-                        clear(world, run.current, c.depth, c.color, c.value);
-                    } else if constexpr (std::is_same_v<C, CommandList::DrawRenderer>) {
-                        Renderer* r = c.renderer.get();
-                        if (!r || !c.material)
-                            return;
-                        const Shader* shader = findShader(world, c.material->shaderName());
-                        if (!shader)
-                            return;
-                        bindTarget(*run.current);
-                        FrameParams f = frame;
-                        float aspect = static_cast<float>(run.current->width()) /
-                                       static_cast<float>(run.current->height());
-                        f.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect,
-                                                        camera.nearClipPlane, camera.farClipPlane);
-                        drawRenderer(world, *r, static_cast<std::size_t>(std::max(0, c.subMesh)),
-                                     *c.material, *shader, c.pass, f);
-                    } else if constexpr (std::is_same_v<C, CommandList::Blit>) {
-                        Texture* src = resolveSource(c.source);
-                        RenderImage* dst = resolveTarget(c.destination);
-                        if (!src)
-                            return missing(*list, "the blit source", c.source.propertyId);
-                        if (!dst)
-                            return missing(*list, "the blit destination", c.destination.propertyId);
-                        blit(world, *src, dst, c.material.get(), c.pass);
-                        run.current = dst;
-                    } else if constexpr (std::is_same_v<C, CommandList::SetGlobalVector>) {
-                        g.setGlobalVector(c.propertyId, c.value);
-                    } else if constexpr (std::is_same_v<C, CommandList::SetGlobalFloat>) {
-                        g.setGlobalFloat(c.propertyId, c.value);
+                        applyPassState(state, false);
+                        applyUniforms(*program, o.material, &shader, o.model, view, globals,
+                                      nullptr);
+                        // Binding textures may have resolved an image, which rebinds.
+                        bindTarget(target);
+                        glBindVertexArray(mesh->vao);
+                        glDrawElements(
+                            GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(o.firstIndex) * 4));
+                        ++drawCalls_;
                     }
-                },
-                command);
-        }
+                    glBindVertexArray(0);
+                } else if constexpr (std::is_same_v<O, plan::Blit>) {
+                    unsigned sourceId = textureOf(*o.source, nullptr);
+                    bindTarget(target);
+                    glDisable(GL_SCISSOR_TEST);
+                    if (!o.shader) {
+                        glUseProgram(copyProgram_->program);
+                        applyPassState(ShaderPass{}, true);
+                        glActiveTexture(GL_TEXTURE0);
+                        glBindTexture(GL_TEXTURE_2D, sourceId);
+                        fullscreenQuad();
+                        return;
+                    }
+                    ViewParams view;
+                    view.screen = {static_cast<float>(pass.width), static_cast<float>(pass.height),
+                                   1 + 1.0f / pass.width, 1 + 1.0f / pass.height};
+                    for (int p = o.firstPass; p < o.endPass; ++p) {
+                        GlProgram* program = programOf(*o.shader, p);
+                        if (!program)
+                            continue;
+                        glUseProgram(program->program);
+                        applyPassState(o.shader->passes()[static_cast<std::size_t>(p)], true);
+                        applyUniforms(*program, o.material, o.shader, Mat4(1), view,
+                                      globalsAt(o.globals), o.source);
+                        bindTarget(target);
+                        fullscreenQuad();
+                    }
+                } else if constexpr (std::is_same_v<O, plan::CopyDepth>) {
+                    GlImage& from = image(target);
+                    GlImage& to = image(*o.to);
+                    glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                                      from.samples > 1 ? from.msFbo : from.fbo);
+                    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+                    glBlitFramebuffer(0, 0, from.width, from.height, 0, 0, to.width, to.height,
+                                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                    bound_ = nullptr;
+                } else if constexpr (std::is_same_v<O, plan::Lines>) {
+                    if (o.vertexCount == 0)
+                        return;
+                    bindTarget(target);
+                    glUseProgram(lineProgram_->program);
+                    ShaderPass state;
+                    state.cull = CullMode::Off;
+                    state.depthWrite = false;
+                    state.blend = BlendMode::Alpha;
+                    applyPassState(state, false);
+                    applyUniforms(*lineProgram_, nullptr, nullptr, Mat4(1), viewAt(o.view), nullptr,
+                                  nullptr);
+                    glUniform4f(glGetUniformLocation(lineProgram_->program, "_Color"), o.color.r,
+                                o.color.g, o.color.b, o.color.a);
+                    glBindVertexArray(dynVao_);
+                    glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+                    glBufferData(GL_ARRAY_BUFFER,
+                                 static_cast<GLsizeiptr>(o.vertexCount * 8 * sizeof(float)),
+                                 plan.lineVertices.data() + o.firstVertex * 8, GL_STREAM_DRAW);
+                    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(o.vertexCount));
+                    glBindVertexArray(0);
+                    ++drawCalls_;
+                } else if constexpr (std::is_same_v<O, plan::Background>) {
+                    if (!o.texture)
+                        return;
+                    glUseProgram(copyProgram_->program);
+                    applyPassState(ShaderPass{}, true);
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, textureOf(*o.texture, o.texture));
+                    bindTarget(target);
+                    glDisable(GL_SCISSOR_TEST);
+                    // The texture's rows run from the top: its first row goes to the top edge.
+                    const float v[] = {-1, -1, 0, 0, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0, 1, 1,
+                                       -1, 1,  0, 0, 0, 0, 0, 0, 1, 1,  0, 0, 0, 0, 1, 0};
+                    glBindVertexArray(dynVao_);
+                    glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+                    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+                    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                    glBindVertexArray(0);
+                    ++drawCalls_;
+                } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
+                    if (o.quads && !o.quads->empty())
+                        drawUi(target, *o.quads);
+                }
+            },
+            op);
     }
 }
 
-void GlDevice::runImageSteps(World& world, Camera& camera, RenderImage& picture,
-                             RenderImage& target) {
-    Graphics& g = Graphics::of(world);
-    std::vector<Component*> chain;
-    for (auto& c : camera.sceneObject().components()) {
-        if (!c->isActiveAndEnabled())
-            continue;
-        auto known = hasImageStep_.find(typeid(*c));
-        if (known == hasImageStep_.end() || known->second)
-            chain.push_back(c.get());
-    }
-    RenderImage* current = &picture;
-    std::shared_ptr<RenderImage> currentTemp;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        Component* step = chain[i];
-        std::shared_ptr<RenderImage> nextTemp;
-        RenderImage* next = &target;
-        if (i + 1 < chain.size()) {
-            nextTemp = g.getTemporary({picture.width(), picture.height(), 0, picture.format()});
-            next = nextTemp.get();
-        }
-        detail::imageHookMissing = false;
-        bool ok = guarded(step->typeName() + ".onImageRendered",
-                          [&] { step->onImageRendered(*current, *next); });
-        bool missingHook = detail::imageHookMissing;
-        hasImageStep_[typeid(*step)] = !missingHook;
-        // A step that has no hook or failed passes the picture on unchanged.
-        if (missingHook || !ok)
-            blit(world, *current, next, nullptr, -1);
-        g.releaseTemporary(currentTemp);
-        currentTemp = nextTemp;
-        current = next;
-    }
-    if (current != &target)
-        blit(world, *current, &target, nullptr, -1);
-    g.releaseTemporary(currentTemp);
-}
-
-void GlDevice::renderCamera(Camera& camera, const Shader* replacementOverride,
-                            const std::string& replacementTag) {
-    World& world = camera.world();
-    Graphics& g = Graphics::of(world);
-    const Shader* replacement =
-        replacementOverride ? replacementOverride : camera.replacementShader().get();
-    const std::string& tag = replacementOverride ? replacementTag : camera.replacementTag();
-    std::shared_ptr<RenderImage> keepTarget = camera.targetTexture;
-    RenderImage& target = keepTarget ? *keepTarget : g.screenImage();
-    const int width = target.width(), height = target.height();
-    ++depth_;
-
-    bool steps = false;
-    for (auto& c : camera.sceneObject().components()) {
-        if (!c->isActiveAndEnabled())
-            continue;
-        auto known = hasImageStep_.find(typeid(*c));
-        if (known == hasImageStep_.end() || known->second)
-            steps = true;
-    }
-    std::shared_ptr<RenderImage> work;
-    RenderImage* picture = &target;
-    if (steps) {
-        work = g.getTemporary({width, height, 24,
-                               target.format() == RenderImageFormat::R8 ? RenderImageFormat::Default
-                                                                        : target.format(),
-                               target.antiAliasing()});
-        picture = work.get();
-        if (camera.clearFlags == CameraClearFlags::Depth ||
-            camera.clearFlags == CameraClearFlags::Nothing)
-            blit(world, target, picture, nullptr, -1);
-    }
-    const Rgba& bg = camera.backgroundColor;
-    switch (camera.clearFlags) {
-    case CameraClearFlags::Skybox:
-    case CameraClearFlags::SolidColor:
-        clear(world, picture, true, true, bg);
-        break;
-    case CameraClearFlags::Depth:
-        clear(world, picture, true, false, bg);
-        break;
-    case CameraClearFlags::Nothing:
-        bindTarget(*picture);
-        break;
-    }
-    FrameParams frame = frameFor(world, camera, width, height);
-    ListRun run;
-    run.cameraImage = picture;
-
-    std::vector<DrawItem> items;
-    Vec3 eye = frame.cameraPos;
-    for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
-        if (!r->enabled() || !camera.drawsLayer(r->sceneObject().layer()))
-            continue;
-        const auto& materials = r->sharedMaterials();
-        float distance = glm::length(r->worldBounds().center - eye);
-        for (std::size_t slot = 0; slot < materials.size(); ++slot) {
-            const Material* m = materials[slot].get();
-            if (!m)
-                continue;
-            const Shader* own = findShader(world, m->shaderName());
-            if (!own)
-                continue;
-            const Shader* use = own;
-            if (replacement) {
-                if (!tag.empty() && !(own->hasTag(tag) && own->tag(tag) == replacement->tag(tag)))
-                    continue;
-                use = replacement;
-            }
-            int queue = m->renderQueue() >= 0 ? m->renderQueue() : own->renderQueue();
-            items.push_back({r, slot, m, use, queue, distance});
-        }
-    }
-    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.queue != b.queue)
-            return a.queue < b.queue;
-        bool transparent = a.queue >= 2500;
-        return transparent ? a.distance > b.distance : a.distance < b.distance;
-    });
-    auto drawRange = [&](bool transparent) {
-        bindTarget(*picture);
-        transparentQueue_ = transparent;
-        for (auto& item : items)
-            if ((item.queue >= 2500) == transparent)
-                drawRenderer(world, *item.renderer, item.slot, *item.material, *item.shader, -1,
-                             frame);
-        transparentQueue_ = false;
-    };
-
-    runLists(world, camera, CameraEvent::BeforeForwardOpaque, run, frame);
-    drawRange(false);
-    runLists(world, camera, CameraEvent::AfterForwardOpaque, run, frame);
-    std::shared_ptr<RenderImage> depthTexture;
-    if ((camera.depthTextureMode & static_cast<int>(DepthTextureMode::Depth)) &&
-        picture->depthBits() > 0) {
-        depthTexture = g.getTemporary({width, height, 0, RenderImageFormat::Depth});
-        GlImage& from = image(*picture);
-        GlImage& to = image(*depthTexture);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, from.samples > 1 ? from.msFbo : from.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
-        g.setGlobalTexture("_CameraDepthTexture", depthTexture);
-    }
-    runLists(world, camera, CameraEvent::BeforeForwardAlpha, run, frame);
-    drawRange(true);
-    if (!replacement)
-        drawLines(world, camera, frame);
-    runLists(world, camera, CameraEvent::AfterForwardAlpha, run, frame);
-    runLists(world, camera, CameraEvent::BeforeImageEffects, run, frame);
-    if (steps)
-        runImageSteps(world, camera, *picture, target);
-    run.cameraImage = &target;
-    runLists(world, camera, CameraEvent::AfterImageEffects, run, frame);
-    runLists(world, camera, CameraEvent::AfterEverything, run, frame);
-    // The list's temporaries live until the camera has finished, image steps included.
-    for (auto& [id, img] : run.temporaries)
-        g.releaseTemporary(img);
-    g.releaseTemporary(work);
-    g.releaseTemporary(depthTexture);
-    --depth_;
-}
-
-void GlDevice::drawLines(World& world, Camera& camera, const FrameParams& frame) {
-    std::vector<float> data;
-    for (LineRenderer* line : world.findComponents<LineRenderer>()) {
-        if (!line->enabled() || !camera.drawsLayer(line->sceneObject().layer()) ||
-            line->positionCount() < 2)
-            continue;
-        std::vector<Vec3> points;
-        for (const Vec3& p : line->positions())
-            points.push_back(line->useWorldSpace ? p : line->sceneObject().transformPoint(p));
-        data.clear();
-        float half = line->width * 0.5f;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            Vec3 a = points[i > 0 ? i - 1 : i], b = points[i + 1 < points.size() ? i + 1 : i];
-            Vec3 along = b - a;
-            Vec3 toEye = frame.cameraPos - points[i];
-            Vec3 side = glm::cross(along, toEye);
-            float len = glm::length(side);
-            side = len > 1e-8f ? side / len * half : Vec3(0, half, 0);
-            for (float s : {-1.0f, 1.0f}) {
-                Vec3 p = points[i] + side * s;
-                data.insert(data.end(), {p.x, p.y, p.z, 0, 0, 0, 0, 0});
-            }
-        }
-        Rgba c = line->color;
-        if (auto m = line->sharedMaterial()) {
-            auto it = m->colors().find("_Color");
-            if (it != m->colors().end())
-                c = {c.r * it->second.r, c.g * it->second.g, c.b * it->second.b,
-                     c.a * it->second.a};
-        }
-        glUseProgram(lineProgram_->program);
-        ShaderPass state;
-        state.cull = CullMode::Off;
-        state.depthWrite = false;
-        state.blend = BlendMode::Alpha;
-        applyPassState(state, false);
-        applyUniforms(world, *lineProgram_, nullptr, nullptr, Mat4(1), frame, nullptr, nullptr);
-        glUniform4f(glGetUniformLocation(lineProgram_->program, "_Color"), c.r, c.g, c.b, c.a);
-        glBindVertexArray(dynVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
-                     data.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(data.size() / 8));
-        glBindVertexArray(0);
-        ++drawCalls_;
-    }
-}
-
-void GlDevice::renderWorld(World& world) {
-    std::vector<Camera*> cameras;
-    for (Camera* c : world.findComponents<Camera>())
-        if (c->isActiveAndEnabled())
-            cameras.push_back(c);
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    bool screenDrawn = std::any_of(cameras.begin(), cameras.end(),
-                                   [](const Camera* c) { return !c->targetTexture; });
-    if (!screenDrawn)
-        clear(world, nullptr, true, true, {0, 0, 0, 1});
-    for (Camera* c : cameras) {
-        Ref<Camera> ref(c);
-        try {
-            renderCamera(*c, nullptr, {});
-        } catch (const std::exception& e) {
-            logError(fmt::format("GlDevice: rendering the camera of {} failed: {}",
-                                 ref ? ref->sceneObject().name() : std::string("?"), e.what()));
-        }
-    }
-    drawUi(world);
-}
-
-void GlDevice::drawUi(World& world) {
-    Graphics& g = Graphics::of(world);
-    auto& quads = g.uiDrawList().quads;
-    if (quads.empty())
-        return;
-    RenderImage& screen = g.screenImage();
+void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
     bindTarget(screen);
     const float w = static_cast<float>(screen.width()), h = static_cast<float>(screen.height());
     glUseProgram(uiProgram_->program);
@@ -926,6 +531,7 @@ void GlDevice::drawUi(World& world) {
         glUniform1f(coverage, q.alphaTexture ? 1.0f : 0.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, q.texture ? textureOf(*q.texture, q.texture) : whiteTexture_);
+        bindTarget(screen);
         bool clip = q.clipMax.x > q.clipMin.x && q.clipMax.y > q.clipMin.y;
         if (clip) {
             glEnable(GL_SCISSOR_TEST);
@@ -939,6 +545,13 @@ void GlDevice::drawUi(World& world) {
             glDisable(GL_SCISSOR_TEST);
     }
     glBindVertexArray(0);
+}
+
+void GlDevice::fullscreenQuad() {
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    ++drawCalls_;
 }
 
 std::vector<std::uint8_t> GlDevice::readPixels(RenderImage& img) {
@@ -967,6 +580,7 @@ std::vector<std::uint8_t> GlDevice::readPixels(RenderImage& img) {
 void GlDevice::present(RenderImage& img, int width, int height) {
     GlImage& gi = image(img);
     resolve(gi);
+    bound_ = nullptr;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,

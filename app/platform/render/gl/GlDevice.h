@@ -1,9 +1,11 @@
 #pragma once
-// The OpenGL render device: draws the cameras of a world in depth order (geometry by render
-// queue, line renderers, command lists at their events, the chain of image steps), image
-// copies through materials, and the UI draw list over the screen image. One per process, made
-// with the process's GlContext and installed as RenderDevice::current().
+// The OpenGL render device: executes frame plans (clears, mesh draws through the passes of their
+// shaders, image copies through materials, depth copies, lines, the UI quads) and keeps the
+// device copies of images, meshes, textures and shader programs. It knows nothing of the world:
+// what to draw is decided by the FramePlanner. One per process, made with the process's
+// GlContext and installed as RenderDevice::current().
 
+#include "platform/math/Types.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/gl/GlContext.h"
 
@@ -11,25 +13,25 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 namespace refit {
 
-class Graphics;
+class Material;
 class Mesh;
-class Renderer;
-class CommandList;
 class RenderImage;
-enum class CameraEvent;
+class Shader;
+class Texture;
+struct RenderPass;
+struct UiQuad;
+struct ShaderGlobals;
+struct ViewParams;
 
 namespace detail {
 struct GlImage;
 struct GlMesh;
 struct GlProgram;
-struct FrameParams;
-struct ListRun;
 } // namespace detail
 
 class GlDevice : public RenderDevice {
@@ -39,19 +41,9 @@ public:
     ~GlDevice() override;
 
     void allocate(RenderImage& image) override;
-    void renderCamera(Camera& camera, const Shader* replacement,
-                      const std::string& replacementTag) override;
-    void blit(World& world, Texture& source, RenderImage* destination, const Material* material,
-              int pass) override;
-    void clear(World& world, RenderImage* target, bool depth, bool color,
-               const Rgba& value) override;
+    void execute(const FramePlan& plan) override;
+    std::vector<std::uint8_t> readPixels(RenderImage& image) override;
 
-    // A whole frame of the world: every enabled camera on an active object in depth order, then
-    // the UI draw list over the screen image.
-    void renderWorld(World& world);
-    void drawUi(World& world);
-    // The pixels of an image, RGBA, rows from the top.
-    std::vector<std::uint8_t> readPixels(RenderImage& image);
     // Copies the image to the window's back buffer, scaled to width × height.
     void present(RenderImage& image, int width, int height);
     // Frees the device copies of meshes and textures that no longer exist.
@@ -67,23 +59,15 @@ private:
     GlDevice();
     detail::GlImage& image(RenderImage& image);
     void bindTarget(RenderImage& target);
+    void resolve(detail::GlImage& image);
     unsigned textureOf(const Texture& texture, const std::shared_ptr<Texture>& owner);
     detail::GlMesh* meshOf(const std::shared_ptr<Mesh>& mesh);
     detail::GlProgram* programOf(const Shader& shader, int pass);
-    const Shader* findShader(World& world, const std::string& name);
-    void drawLines(World& world, Camera& camera, const detail::FrameParams& frame);
-    void drawRenderer(World& world, Renderer& renderer, std::size_t slot, const Material& material,
-                      const Shader& shader, int pass, const detail::FrameParams& frame);
-    void drawMeshPasses(World& world, detail::GlMesh& mesh, std::uint32_t first,
-                        std::uint32_t count, const Shader& shader, int pass,
-                        const Material* material, const Mat4& model,
-                        const detail::FrameParams& frame);
-    void applyUniforms(World& world, const detail::GlProgram& program, const Material* material,
-                       const Shader* shader, const Mat4& model, const detail::FrameParams& frame,
-                       const Texture* mainTexture, const std::shared_ptr<Texture>& mainOwner);
-    void runLists(World& world, Camera& camera, CameraEvent event, detail::ListRun& run,
-                  const detail::FrameParams& frame);
-    void runImageSteps(World& world, Camera& camera, RenderImage& picture, RenderImage& target);
+    void executePass(const FramePlan& plan, const RenderPass& pass);
+    void applyUniforms(const detail::GlProgram& program, const Material* material,
+                       const Shader* shader, const Mat4& model, const ViewParams& view,
+                       const ShaderGlobals* globals, const Texture* mainTexture);
+    void drawUi(RenderImage& screen, const std::vector<UiQuad>& quads);
     void fullscreenQuad();
 
     struct TextureEntry {
@@ -101,15 +85,11 @@ private:
     // By the shader's version, unique in the process: a new shader at a dead one's address never
     // finds the dead one's programs.
     std::map<std::pair<std::uint64_t, int>, std::unique_ptr<detail::GlProgram>> programs_;
-    std::unordered_map<std::type_index, bool> hasImageStep_;
-    std::vector<std::string> reported_;
     std::unique_ptr<detail::GlProgram> copyProgram_, lineProgram_, uiProgram_;
     unsigned quadVao_ = 0, quadVbo_ = 0, dynVao_ = 0, dynVbo_ = 0, whiteTexture_ = 0;
     std::uint64_t drawCalls_ = 0;
-    int depth_ = 0; // nesting of camera renderings
-    // Drawing the transparent queue: passes that do not blend blend by alpha, without writing
-    // depth, so that an opaque shader with a transparent queue shows what is behind it.
-    bool transparentQueue_ = false;
+    // The image whose framebuffer is bound for drawing; nullptr when unknown.
+    RenderImage* bound_ = nullptr;
 };
 
 } // namespace refit

@@ -1,7 +1,8 @@
 #include "platform/render/gl/GlRenderer.h"
 
+#include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
-#include "platform/render/detail/ImageCodec.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/gl/GlDevice.h"
 
 #include <chrono>
@@ -41,7 +42,7 @@ void GlRenderer::setScreenSize(int width, int height) {
 }
 
 void GlRenderer::renderFrame() {
-    GlDevice::instance().renderWorld(world_);
+    FramePlanner::of(world_).renderFrame(GlDevice::instance());
 }
 
 void GlRenderer::render() {
@@ -62,7 +63,7 @@ Texture GlRenderer::readPixels() {
 
 void GlRenderer::savePng(const std::string& file) {
     Texture t = readPixels();
-    detail::writePng(file, t.width(), t.height(), t.pixels().data());
+    writePng(file, t.width(), t.height(), t.pixels().data());
 }
 
 bool GlRenderer::present() {

@@ -15,7 +15,6 @@
 
 #include "platform/render/Texture.h"
 #include "platform/render/gl/GlContext.h"
-#include "platform/scene/Component.h"
 #include "platform/scene/World.h"
 
 #include <functional>

@@ -24,14 +24,14 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& file) {
     font->path_ = file.string();
     font->ft_ = std::make_unique<Faces>();
     if (FT_Init_FreeType(&font->ft_->library) != 0)
-        throw FontError("Font::load(): " + font->path_ + ": FreeType could not start");
+        throw FontError("" + font->path_ + ": FreeType could not start");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw FontError("Font::load(): " + font->path_ + ": no such file");
+        throw FontError("" + font->path_ + ": no such file");
     if (FT_New_Face(font->ft_->library, font->path_.c_str(), 0, &font->ft_->face) != 0)
-        throw FontError("Font::load(): " + font->path_ + ": not a font FreeType can read");
+        throw FontError("" + font->path_ + ": not a font FreeType can read");
     if (!FT_IS_SCALABLE(font->ft_->face))
-        throw FontError("Font::load(): " + font->path_ + ": not a scalable font");
+        throw FontError("" + font->path_ + ": not a scalable font");
     return font;
 }
 

@@ -28,10 +28,6 @@ void registerUi(TypeRegistry& registry) {
     registry.add<SliderTrack>();
     registry.add<ScrollRect>();
     registry.add<ToggleMark>();
-    registry.enumeration<ScrollbarDirection>(
-        {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
-    registry.enumeration<SliderDirection>(
-        {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
 }
 
 } // namespace refit

@@ -8,7 +8,11 @@
 namespace refit {
 
 void Scrollbar::bind(TypeBuilder<Scrollbar>& t) {
-    t.field("direction", &Scrollbar::direction)
+    t.enumeration<ScrollbarDirection>({{"LeftToRight", ScrollbarDirection::LeftToRight},
+                                       {"RightToLeft", ScrollbarDirection::RightToLeft},
+                                       {"BottomToTop", ScrollbarDirection::BottomToTop},
+                                       {"TopToBottom", ScrollbarDirection::TopToBottom}})
+        .field("direction", &Scrollbar::direction)
         .field("handleRect", &Scrollbar::handleRect)
         .field("size", &Scrollbar::size, &Scrollbar::setSize)
         .field("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::setNumberOfSteps)

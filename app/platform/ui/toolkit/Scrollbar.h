@@ -6,7 +6,7 @@
 // step when numberOfSteps > 1), and the value-changed listeners hear it only when it changed.
 
 #include "platform/scene/Signal.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/toolkit/PointerDragHandler.h"
 #include "platform/ui/toolkit/RectTransform.h"
 
@@ -29,7 +29,7 @@ public:
 
     ScrollbarDirection direction = ScrollbarDirection::BottomToTop;
     Ref<RectTransform> handleRect;
-    Signal<float> onValueChanged;
+    Signal<Scrollbar, float> onValueChanged;
 
     void onCreate() override;
 

@@ -8,7 +8,11 @@
 namespace refit {
 
 void SliderTrack::bind(TypeBuilder<SliderTrack>& t) {
-    t.field("fillRect", &SliderTrack::fillRect)
+    t.enumeration<SliderDirection>({{"LeftToRight", SliderDirection::LeftToRight},
+                                    {"RightToLeft", SliderDirection::RightToLeft},
+                                    {"BottomToTop", SliderDirection::BottomToTop},
+                                    {"TopToBottom", SliderDirection::TopToBottom}})
+        .field("fillRect", &SliderTrack::fillRect)
         .field("handleRect", &SliderTrack::handleRect)
         .field("direction", &SliderTrack::direction);
 }

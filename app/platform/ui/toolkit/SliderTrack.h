@@ -5,7 +5,7 @@
 // place along the track (the handle's parent, else the fill's, else the slider's own
 // rectangle). A Slider without one is dragged left to right along its own rectangle.
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/toolkit/PointerDragHandler.h"
 #include "platform/ui/toolkit/RectTransform.h"
 

@@ -4,7 +4,7 @@
 // horizontally and vertically as the alignment says. Text taller than the box overflows it
 // (below, above or both ways as the vertical alignment says); a mask clips it.
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/toolkit/Font.h"
 
 #include <string_view>

@@ -4,7 +4,7 @@
 // not affected.
 
 #include "platform/scene/Component.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Toggle.h"
 
 namespace refit {
 

@@ -2,6 +2,7 @@
 
 #include "platform/render/Mesh.h"
 #include "platform/render/Shader.h"
+#include "platform/render/ShaderSource.h"
 
 #include <fmt/format.h>
 
@@ -196,30 +197,6 @@ GlProgram::~GlProgram() {
 
 namespace {
 
-const char* const Uniforms = R"(uniform mat4 refit_Model;
-uniform mat4 refit_View;
-uniform mat4 refit_Projection;
-uniform mat4 refit_MVP;
-uniform mat3 refit_NormalMatrix;
-uniform vec3 refit_LightDir;
-uniform vec3 refit_LightColor;
-uniform vec3 refit_Ambient;
-uniform vec3 refit_CameraPos;
-uniform vec4 refit_ScreenParams;
-)";
-
-const char* const VertexInputs = R"(layout(location = 0) in vec3 refit_Position;
-layout(location = 1) in vec3 refit_Normal;
-layout(location = 2) in vec2 refit_UV;
-)";
-
-const char* const ImageVertex = R"(out vec2 v_uv;
-void main() {
-    v_uv = refit_UV;
-    gl_Position = vec4(refit_Position.xy, 0.0, 1.0);
-}
-)";
-
 GLuint compile(GLenum stage, const std::string& source, std::string& error) {
     GLuint s = glCreateShader(stage);
     const char* text = source.c_str();
@@ -335,19 +312,16 @@ std::unique_ptr<GlProgram> link(const std::string& vertex, const std::string& fr
 
 std::unique_ptr<GlProgram> buildProgram(const Shader& shader, int pass, std::string& error) {
     const ShaderPass& p = shader.passes().at(static_cast<std::size_t>(pass));
-    std::string head = std::string("#version 330 core\n") + Uniforms;
-    std::string vertex = head + VertexInputs + (p.vertex.empty() ? ImageVertex : p.vertex);
-    std::string fragment = head + "layout(location = 0) out vec4 refit_Target;\n" + p.fragment;
-    auto program = link(vertex, fragment, error);
+    auto program = link(stageSource(p, ShaderStage::Vertex, GlslTarget::Core330),
+                        stageSource(p, ShaderStage::Fragment, GlslTarget::Core330), error);
     program->version = shader.version();
     return program;
 }
 
 std::unique_ptr<GlProgram> buildProgram(const std::string& vertex, const std::string& fragment,
                                         std::string& error) {
-    std::string head = std::string("#version 330 core\n") + Uniforms;
-    return link(head + VertexInputs + vertex,
-                head + "layout(location = 0) out vec4 refit_Target;\n" + fragment, error);
+    return link(stageSource(vertex, ShaderStage::Vertex, GlslTarget::Core330),
+                stageSource(fragment, ShaderStage::Fragment, GlslTarget::Core330), error);
 }
 
 } // namespace refit::detail

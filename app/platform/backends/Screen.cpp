@@ -1,0 +1,43 @@
+#include "platform/backends/Screen.h"
+
+#include "platform/input/Input.h"
+#include "platform/render/gl/GlContext.h"
+#include "platform/render/gl/GlRenderer.h"
+
+namespace refit {
+
+namespace {
+class GlScreen : public Screen {
+public:
+    GlScreen(World& world, const WindowOptions& options)
+        : world_(world), renderer_(GlRenderer::install(world, options)),
+          context_(*GlContext::current()) {}
+
+    bool windowed() const override { return renderer_.windowed(); }
+    void setScreenSize(int width, int height) override { renderer_.setScreenSize(width, height); }
+    void savePng(const std::string& file) override { renderer_.savePng(file); }
+    void play(const std::function<void(World&)>& perFrame) override {
+        if (!windowed())
+            return;
+        Window& window = context_.window();
+        window.forwardInput(&Input::of(world_));
+        struct Unforward {
+            Window& window;
+            ~Unforward() { window.forwardInput(nullptr); }
+        } unforward{window};
+        renderer_.runWindowed(perFrame);
+    }
+    const std::string& description() const override { return context_.description(); }
+
+private:
+    World& world_;
+    GlRenderer& renderer_;
+    GlContext& context_;
+};
+} // namespace
+
+std::unique_ptr<Screen> openScreen(World& world, const WindowOptions& options) {
+    return std::make_unique<GlScreen>(world, options);
+}
+
+} // namespace refit

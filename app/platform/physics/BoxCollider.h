@@ -1,0 +1,20 @@
+#pragma once
+// A box collider: a box of size (full edge lengths) around center, both in the object's local
+// space, so the object's world scale scales it. Added at run time to an object with a mesh, it
+// starts fitted to the mesh's bounds; from scene data or a copy it takes the stored values.
+
+#include "platform/physics/Collider.h"
+
+namespace refit {
+
+class BoxCollider : public Collider {
+    REFIT_TYPE(BoxCollider, Collider)
+
+public:
+    Vec3 center{0};
+    Vec3 size{1};
+
+    void onCreate() override;
+};
+
+} // namespace refit

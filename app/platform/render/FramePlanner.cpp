@@ -1,0 +1,674 @@
+#include "platform/render/FramePlanner.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CommandList.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Light.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Shader.h"
+#include "platform/render/ShaderLibrary.h"
+#include "platform/scene/Component.h"
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace refit {
+
+namespace {
+// Queues from this one on are transparent: drawn back to front after the opaque ones.
+constexpr int TransparentQueue = 2500;
+
+Vec4 screenParams(int width, int height) {
+    return {static_cast<float>(width), static_cast<float>(height), 1 + 1.0f / width,
+            1 + 1.0f / height};
+}
+} // namespace
+
+// The plan being filled and the device it goes to (none: planning only). The indices of the
+// current view and global-property copy go stale when the plan is flushed or a global changes.
+struct FramePlanner::Session {
+    FramePlan& plan;
+    RenderDevice* device = nullptr;
+    int globals = -1;
+    std::uint64_t generation = 0; // counts flushes
+};
+
+struct FramePlanner::ListRun {
+    RenderImage* cameraImage = nullptr;
+    RenderImage* current = nullptr;
+    std::map<int, std::shared_ptr<RenderImage>> temporaries;
+};
+
+FramePlanner::FramePlanner(World& world) : world_(world) {
+    hasImageStep_[typeid(Camera)] = false;
+}
+
+FramePlanner::~FramePlanner() = default;
+
+FramePlan& FramePlanner::scratch() {
+    if (scratch_.size() <= depth_)
+        scratch_.push_back(std::make_unique<FramePlan>());
+    FramePlan& plan = *scratch_[depth_];
+    plan.clear();
+    return plan;
+}
+
+void FramePlanner::flush(Session& s) {
+    if (s.device && !s.plan.empty())
+        s.device->execute(s.plan);
+    if (s.device) {
+        s.plan.clear();
+        s.globals = -1;
+        ++s.generation;
+    }
+}
+
+int FramePlanner::globalsIndex(Session& s) {
+    if (s.globals < 0) {
+        s.plan.globals.push_back(Graphics::of(world_).globals());
+        s.globals = static_cast<int>(s.plan.globals.size()) - 1;
+    }
+    return s.globals;
+}
+
+RenderPass& FramePlanner::passFor(Session& s, RenderImage& target, std::string label) {
+    auto& passes = s.plan.passes;
+    if (passes.empty() || passes.back().target != &target || passes.back().label != label) {
+        RenderPass& p = passes.emplace_back();
+        p.target = &target;
+        p.width = target.width();
+        p.height = target.height();
+        p.label = std::move(label);
+    }
+    return passes.back();
+}
+
+void FramePlanner::reportOnce(const std::string& key, const std::string& message) {
+    if (reported_.insert(key).second)
+        logError(message);
+}
+
+const Shader* FramePlanner::findShader(const std::string& name) {
+    auto shader = ShaderLibrary::of(world_).find(name);
+    if (!shader)
+        reportOnce("shader:" + name, fmt::format("FramePlanner: no shader named \"{}\"", name));
+    return shader.get();
+}
+
+std::vector<Camera*> FramePlanner::frameCameras() const {
+    std::vector<Camera*> cameras;
+    for (Camera* c : world_.findComponents<Camera>())
+        if (c->isActiveAndEnabled())
+            cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return cameras;
+}
+
+FramePlan FramePlanner::plan() {
+    FramePlan out;
+    Session s{out};
+    planFrame(s);
+    return out;
+}
+
+FramePlan FramePlanner::planCamera(Camera& camera, const Shader* replacement,
+                                   const std::string& replacementTag) {
+    FramePlan out;
+    Session s{out};
+    planCameraInto(s, camera, replacement, replacementTag);
+    return out;
+}
+
+void FramePlanner::renderFrame(RenderDevice& device) {
+    Session s{scratch(), &device};
+    ++depth_;
+    try {
+        planFrame(s);
+        flush(s);
+    } catch (...) {
+        --depth_;
+        throw;
+    }
+    --depth_;
+}
+
+void FramePlanner::renderCamera(Camera& camera, const Shader* replacement,
+                                const std::string& replacementTag, RenderDevice& device) {
+    Session s{scratch(), &device};
+    ++depth_;
+    try {
+        planCameraInto(s, camera, replacement, replacementTag);
+        flush(s);
+    } catch (...) {
+        --depth_;
+        throw;
+    }
+    --depth_;
+}
+
+void FramePlanner::blit(Texture& source, RenderImage* destination, const Material* material,
+                        int pass, RenderDevice& device) {
+    Session s{scratch(), &device};
+    ++depth_;
+    planBlit(s, source, destination ? *destination : Graphics::of(world_).screenImage(), material,
+             pass, "blit");
+    flush(s);
+    --depth_;
+}
+
+void FramePlanner::clear(RenderImage* target, bool depth, bool color, const Rgba& value,
+                         RenderDevice& device) {
+    Session s{scratch(), &device};
+    ++depth_;
+    planClear(s, target ? *target : Graphics::of(world_).screenImage(), depth, color, value,
+              "clear");
+    flush(s);
+    --depth_;
+}
+
+void FramePlanner::planFrame(Session& s) {
+    Graphics& g = Graphics::of(world_);
+    std::vector<Camera*> cameras = frameCameras();
+    bool screenDrawn = std::any_of(cameras.begin(), cameras.end(),
+                                   [](const Camera* c) { return !c->targetTexture; });
+    if (!screenDrawn)
+        planClear(s, g.screenImage(), true, true, {0, 0, 0, 1}, "screen clear");
+    for (Camera* c : cameras) {
+        Ref<Camera> ref(c);
+        try {
+            planCameraInto(s, *c, nullptr, {});
+        } catch (const std::exception& e) {
+            logError(fmt::format("FramePlanner: rendering the camera of {} failed: {}",
+                                 ref ? ref->sceneObject().name() : std::string("?"), e.what()));
+        }
+    }
+    auto& quads = g.uiDrawList().quads;
+    if (!quads.empty())
+        passFor(s, g.screenImage(), "ui").ops.push_back(plan::UiQuads{&quads});
+}
+
+void FramePlanner::planClear(Session& s, RenderImage& target, bool depth, bool color,
+                             const Rgba& value, const std::string& label) {
+    passFor(s, target, label).ops.push_back(plan::Clear{depth, color, value});
+}
+
+void FramePlanner::planBlit(Session& s, Texture& source, RenderImage& target,
+                            const Material* material, int pass, const std::string& label) {
+    Graphics& g = Graphics::of(world_);
+    if (&source == &target) {
+        // Reading and drawing the same image is undefined: go through a copy.
+        auto copy = g.getTemporary({target.width(), target.height(), 0, target.format()});
+        planBlit(s, source, *copy, nullptr, -1, label);
+        planBlit(s, *copy, target, material, pass, label);
+        g.releaseTemporary(copy);
+        return;
+    }
+    plan::Blit op;
+    op.source = &source;
+    op.material = material;
+    op.shader = material ? findShader(material->shaderName()) : nullptr;
+    if (op.shader) {
+        op.firstPass = pass < 0 ? 0 : pass;
+        op.endPass = pass < 0 ? op.shader->passCount() : std::min(pass + 1, op.shader->passCount());
+        if (op.firstPass >= op.endPass)
+            reportOnce(fmt::format("pass:{}:{}", op.shader->name(), pass),
+                       fmt::format("FramePlanner: the shader \"{}\" has no pass {}",
+                                   op.shader->name(), pass));
+        op.globals = globalsIndex(s);
+    }
+    passFor(s, target, label).ops.push_back(op);
+}
+
+std::vector<Component*> FramePlanner::imageSteps(Camera& camera) const {
+    std::vector<Component*> chain;
+    for (auto& c : camera.sceneObject().components()) {
+        if (!c->isActiveAndEnabled())
+            continue;
+        auto known = hasImageStep_.find(typeid(*c));
+        if (known == hasImageStep_.end() || known->second)
+            chain.push_back(c.get());
+    }
+    return chain;
+}
+
+void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* replacementOverride,
+                                  const std::string& replacementTag) {
+    Graphics& g = Graphics::of(world_);
+    const bool recording = !s.device;
+    const Shader* replacement =
+        replacementOverride ? replacementOverride : camera.replacementShader().get();
+    const std::string& tag = replacementOverride ? replacementTag : camera.replacementTag();
+    std::shared_ptr<RenderImage> keepTarget = camera.targetTexture;
+    RenderImage& target = keepTarget ? *keepTarget : g.screenImage();
+    const int width = target.width(), height = target.height();
+    const std::string& name = camera.sceneObject().name();
+
+    std::size_t cameraIndex = s.plan.cameras.size();
+    if (recording) {
+        CameraPlan& cp = s.plan.cameras.emplace_back();
+        cp.name = name;
+        cp.depth = camera.depth;
+        cp.target = &target;
+        cp.firstPass = s.plan.passes.size();
+    }
+    std::vector<Component*> chain = imageSteps(camera);
+    const bool steps = !chain.empty();
+    std::shared_ptr<RenderImage> work;
+    RenderImage* picture = &target;
+    if (steps) {
+        work = g.getTemporary({width, height, 24,
+                               target.format() == RenderImageFormat::R8 ? RenderImageFormat::Default
+                                                                        : target.format(),
+                               target.antiAliasing()});
+        picture = work.get();
+        if (camera.clearFlags == CameraClearFlags::Depth ||
+            camera.clearFlags == CameraClearFlags::Nothing)
+            planBlit(s, target, *picture, nullptr, -1, name + " copy in");
+    }
+    if (recording)
+        s.plan.cameras[cameraIndex].picture = picture;
+
+    const Rgba& bg = camera.backgroundColor;
+    switch (camera.clearFlags) {
+    case CameraClearFlags::Skybox:
+    case CameraClearFlags::SolidColor:
+        planClear(s, *picture, true, true, bg, name + " clear");
+        break;
+    case CameraClearFlags::Depth:
+        planClear(s, *picture, true, false, bg, name + " clear");
+        break;
+    case CameraClearFlags::Nothing:
+        break;
+    }
+    if (camera.backgroundTexture && !replacement)
+        passFor(s, *picture, name + " clear")
+            .ops.push_back(plan::Background{camera.backgroundTexture});
+
+    ViewParams view;
+    view.view = camera.viewMatrix();
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
+    view.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect,
+                                       camera.nearClipPlane, camera.farClipPlane);
+    view.cameraPos = camera.sceneObject().position();
+    view.lightDir = glm::normalize(Vec3(0.3f, 0.8f, -0.6f));
+    for (Light* l : world_.findComponents<Light>()) {
+        if (!l->isActiveAndEnabled())
+            continue;
+        view.lightDir = -glm::normalize(l->sceneObject().forward());
+        view.lightColor = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
+        break;
+    }
+    const Rgba& a = g.ambientColor;
+    view.ambient = {a.r, a.g, a.b};
+    view.screen = screenParams(width, height);
+    int viewIndex = -1;
+    std::uint64_t viewGeneration = 0;
+    auto cameraView = [&] {
+        if (viewIndex < 0 || viewGeneration != s.generation) {
+            s.plan.views.push_back(view);
+            viewIndex = static_cast<int>(s.plan.views.size()) - 1;
+            viewGeneration = s.generation;
+        }
+        return viewIndex;
+    };
+
+    // The visible geometry, sorted: queues in increasing order, opaque ones front to back,
+    // transparent ones back to front.
+    struct Item {
+        MeshRenderer* renderer;
+        std::size_t slot;
+        const Material* material;
+        const Shader* shader;
+        int queue;
+        float distance;
+    };
+    std::vector<Item> items;
+    const Vec3 eye = view.cameraPos;
+    for (MeshRenderer* r : world_.findComponents<MeshRenderer>()) {
+        if (!r->enabled() || !camera.drawsLayer(r->sceneObject().layer()))
+            continue;
+        const auto& materials = r->sharedMaterials();
+        float distance = glm::length(r->worldBounds().center - eye);
+        for (std::size_t slot = 0; slot < materials.size(); ++slot) {
+            const Material* m = materials[slot].get();
+            if (!m)
+                continue;
+            const Shader* own = findShader(m->shaderName());
+            if (!own)
+                continue;
+            const Shader* use = own;
+            if (replacement) {
+                if (!tag.empty() && !(own->hasTag(tag) && own->tag(tag) == replacement->tag(tag)))
+                    continue;
+                use = replacement;
+            }
+            int queue = m->renderQueue() >= 0 ? m->renderQueue() : own->renderQueue();
+            items.push_back({r, slot, m, use, queue, distance});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
+        if (x.queue != y.queue)
+            return x.queue < y.queue;
+        bool transparent = x.queue >= TransparentQueue;
+        return transparent ? x.distance > y.distance : x.distance < y.distance;
+    });
+    auto planRange = [&](bool transparent) -> RenderPass& {
+        RenderPass& pass = passFor(s, *picture, name + (transparent ? " transparent" : " opaque"));
+        for (const Item& item : items) {
+            if ((item.queue >= TransparentQueue) != transparent)
+                continue;
+            auto mesh = item.renderer->mesh();
+            if (!mesh || mesh->positions.empty() || mesh->indices.empty())
+                continue;
+            // Slots past the mesh's index ranges draw the last range again (a second material
+            // over the same geometry: outlines).
+            auto sub = mesh->subMesh(std::min(item.slot, mesh->subMeshCount() - 1));
+            auto total = static_cast<std::uint32_t>(mesh->indices.size());
+            if (sub.firstIndex >= total)
+                continue;
+            plan::Draw d;
+            d.firstIndex = sub.firstIndex;
+            d.indexCount = std::min(sub.indexCount, total - sub.firstIndex);
+            d.mesh = std::move(mesh);
+            d.shader = item.shader;
+            d.material = item.material;
+            d.model = item.renderer->sceneObject().localToWorld();
+            d.view = cameraView();
+            d.globals = globalsIndex(s);
+            d.transparentQueue = transparent;
+            d.label = item.renderer->sceneObject().name();
+            pass.ops.push_back(std::move(d));
+        }
+        return pass;
+    };
+
+    ListRun run;
+    run.cameraImage = picture;
+    auto lists = [&](CameraEvent event) { planLists(s, camera, event, run, view, cameraView()); };
+
+    lists(CameraEvent::BeforeForwardOpaque);
+    planRange(false);
+    lists(CameraEvent::AfterForwardOpaque);
+    std::shared_ptr<RenderImage> depthTexture;
+    if ((camera.depthTextureMode & static_cast<int>(DepthTextureMode::Depth)) &&
+        picture->depthBits() > 0) {
+        depthTexture = g.getTemporary({width, height, 0, RenderImageFormat::Depth});
+        passFor(s, *picture, name + " depth").ops.push_back(plan::CopyDepth{depthTexture.get()});
+        g.setGlobalTexture("_CameraDepthTexture", depthTexture);
+        s.globals = -1;
+    }
+    lists(CameraEvent::BeforeForwardAlpha);
+    RenderPass& transparentPass = planRange(true);
+    if (!replacement)
+        planLines(s, camera, transparentPass, view, cameraView());
+    lists(CameraEvent::AfterForwardAlpha);
+    lists(CameraEvent::BeforeImageEffects);
+    if (steps) {
+        if (recording) {
+            ImageStepChain& recorded = s.plan.cameras[cameraIndex].imageSteps;
+            for (Component* c : chain)
+                recorded.steps.push_back(c->typeName());
+            recorded.source = picture;
+            recorded.destination = &target;
+            recorded.beforePass = s.plan.passes.size();
+        } else {
+            flush(s);
+            runImageSteps(chain, *picture, target, *s.device);
+        }
+    }
+    run.cameraImage = &target;
+    lists(CameraEvent::AfterImageEffects);
+    lists(CameraEvent::AfterEverything);
+    if (recording)
+        s.plan.cameras[cameraIndex].endPass = s.plan.passes.size();
+    // The lists' temporaries live until the camera has finished, image steps included.
+    for (auto& [id, img] : run.temporaries)
+        g.releaseTemporary(img);
+    g.releaseTemporary(work);
+    g.releaseTemporary(depthTexture);
+}
+
+void FramePlanner::planLists(Session& s, Camera& camera, CameraEvent event, ListRun& run,
+                             const ViewParams& view, int viewIndex) {
+    auto lists = camera.commandLists(event);
+    if (lists.empty())
+        return;
+    Graphics& g = Graphics::of(world_);
+    auto resolveTarget = [&](const RenderTargetId& id) -> RenderImage* {
+        switch (id.kind) {
+        case RenderTargetId::Kind::CameraTarget:
+            return run.cameraImage;
+        case RenderTargetId::Kind::Image:
+            return id.image.get();
+        case RenderTargetId::Kind::Property: {
+            auto it = run.temporaries.find(id.propertyId);
+            if (it != run.temporaries.end())
+                return it->second.get();
+            return dynamic_cast<RenderImage*>(g.globalTexture(id.propertyId).get());
+        }
+        }
+        return nullptr;
+    };
+    auto resolveSource = [&](const RenderTargetId& id) -> Texture* {
+        if (id.kind == RenderTargetId::Kind::Property && !run.temporaries.count(id.propertyId))
+            return g.globalTexture(id.propertyId).get();
+        return resolveTarget(id);
+    };
+    auto missing = [&](const CommandList& list, const char* what, int id) {
+        logError(fmt::format("FramePlanner: command list \"{}\": {} \"{}\" is not an image",
+                             list.name(), what, Shader::propertyName(id)));
+    };
+    const std::string& cameraName = camera.sceneObject().name();
+    for (auto& list : lists) {
+        const std::string label = cameraName + " list " + list->name();
+        run.current = run.cameraImage;
+        passFor(s, *run.current, label);
+        for (const auto& command : list->commands()) {
+            std::visit(
+                [&](const auto& c) {
+                    using C = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<C, CommandList::GetTemporary>) {
+                        auto& slot = run.temporaries[c.propertyId];
+                        g.releaseTemporary(slot);
+                        slot = g.getTemporary(c.desc);
+                        g.setGlobalTexture(c.propertyId, slot);
+                        s.globals = -1;
+                    } else if constexpr (std::is_same_v<C, CommandList::ReleaseTemporary>) {
+                        auto it = run.temporaries.find(c.propertyId);
+                        if (it != run.temporaries.end()) {
+                            g.releaseTemporary(it->second);
+                            run.temporaries.erase(it);
+                        }
+                    } else if constexpr (std::is_same_v<C, CommandList::SetRenderTarget>) {
+                        if (RenderImage* t = resolveTarget(c.target)) {
+                            run.current = t;
+                            passFor(s, *t, label);
+                        } else {
+                            missing(*list, "the render target", c.target.propertyId);
+                        }
+                    } else if constexpr (std::is_same_v<C, CommandList::ClearRenderTarget>) {
+                        planClear(s, *run.current, c.depth, c.color, c.value, label);
+                    } else if constexpr (std::is_same_v<C, CommandList::DrawRenderer>) {
+                        auto* r = dynamic_cast<MeshRenderer*>(c.renderer.get());
+                        if (!r || !c.material)
+                            return;
+                        const Shader* shader = findShader(c.material->shaderName());
+                        if (!shader)
+                            return;
+                        auto mesh = r->mesh();
+                        if (!mesh || mesh->positions.empty() || mesh->indices.empty())
+                            return;
+                        auto slot = static_cast<std::size_t>(std::max(0, c.subMesh));
+                        auto sub = mesh->subMesh(std::min(slot, mesh->subMeshCount() - 1));
+                        auto total = static_cast<std::uint32_t>(mesh->indices.size());
+                        if (sub.firstIndex >= total)
+                            return;
+                        // The camera's view with the aspect of the image drawn into.
+                        ViewParams v = view;
+                        float aspect = static_cast<float>(run.current->width()) /
+                                       static_cast<float>(run.current->height());
+                        v.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect,
+                                                        camera.nearClipPlane, camera.farClipPlane);
+                        int index = viewIndex;
+                        if (v.projection != view.projection) {
+                            s.plan.views.push_back(v);
+                            index = static_cast<int>(s.plan.views.size()) - 1;
+                        }
+                        plan::Draw d;
+                        d.firstIndex = sub.firstIndex;
+                        d.indexCount = std::min(sub.indexCount, total - sub.firstIndex);
+                        d.mesh = std::move(mesh);
+                        d.shader = shader;
+                        d.pass = c.pass;
+                        d.material = c.material.get();
+                        d.model = r->sceneObject().localToWorld();
+                        d.view = index;
+                        d.globals = globalsIndex(s);
+                        d.label = r->sceneObject().name();
+                        passFor(s, *run.current, label).ops.push_back(std::move(d));
+                    } else if constexpr (std::is_same_v<C, CommandList::Blit>) {
+                        Texture* src = resolveSource(c.source);
+                        RenderImage* dst = resolveTarget(c.destination);
+                        if (!src)
+                            return missing(*list, "the blit source", c.source.propertyId);
+                        if (!dst)
+                            return missing(*list, "the blit destination", c.destination.propertyId);
+                        planBlit(s, *src, *dst, c.material.get(), c.pass, label);
+                        run.current = dst;
+                    } else if constexpr (std::is_same_v<C, CommandList::SetGlobalVector>) {
+                        g.setGlobalVector(c.propertyId, c.value);
+                        s.globals = -1;
+                    } else if constexpr (std::is_same_v<C, CommandList::SetGlobalFloat>) {
+                        g.setGlobalFloat(c.propertyId, c.value);
+                        s.globals = -1;
+                    }
+                },
+                command);
+        }
+    }
+}
+
+void FramePlanner::planLines(Session& s, Camera& camera, RenderPass& pass, const ViewParams& view,
+                             int viewIndex) {
+    auto& data = s.plan.lineVertices;
+    std::vector<Vec3> points;
+    for (LineRenderer* line : world_.findComponents<LineRenderer>()) {
+        if (!line->enabled() || !camera.drawsLayer(line->sceneObject().layer()) ||
+            line->positionCount() < 2)
+            continue;
+        points.clear();
+        for (const Vec3& p : line->positions())
+            points.push_back(line->useWorldSpace ? p : line->sceneObject().transformPoint(p));
+        plan::Lines op;
+        op.firstVertex = data.size() / 8;
+        float half = line->width * 0.5f;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            Vec3 a = points[i > 0 ? i - 1 : i], b = points[i + 1 < points.size() ? i + 1 : i];
+            Vec3 along = b - a;
+            Vec3 toEye = view.cameraPos - points[i];
+            Vec3 side = glm::cross(along, toEye);
+            float len = glm::length(side);
+            side = len > 1e-8f ? side / len * half : Vec3(0, half, 0);
+            for (float sign : {-1.0f, 1.0f}) {
+                Vec3 p = points[i] + side * sign;
+                data.insert(data.end(), {p.x, p.y, p.z, 0, 0, 0, 0, 0});
+            }
+        }
+        op.vertexCount = data.size() / 8 - op.firstVertex;
+        Rgba c = line->color;
+        if (auto m = line->sharedMaterial()) {
+            auto it = m->colors().find("_Color");
+            if (it != m->colors().end())
+                c = {c.r * it->second.r, c.g * it->second.g, c.b * it->second.b,
+                     c.a * it->second.a};
+        }
+        op.color = c;
+        op.view = viewIndex;
+        op.label = line->sceneObject().name();
+        pass.ops.push_back(std::move(op));
+    }
+}
+
+void FramePlanner::runImageSteps(const std::vector<Component*>& chain, RenderImage& picture,
+                                 RenderImage& target, RenderDevice& device) {
+    Graphics& g = Graphics::of(world_);
+    RenderImage* current = &picture;
+    std::shared_ptr<RenderImage> currentTemp;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        Component* step = chain[i];
+        std::shared_ptr<RenderImage> nextTemp;
+        RenderImage* next = &target;
+        if (i + 1 < chain.size()) {
+            nextTemp = g.getTemporary({picture.width(), picture.height(), 0, picture.format()});
+            next = nextTemp.get();
+        }
+        detail::imageHookMissing = false;
+        bool ok = guarded(step->typeName() + ".onImageRendered",
+                          [&] { step->onImageRendered(*current, *next); });
+        bool missingHook = detail::imageHookMissing;
+        hasImageStep_[typeid(*step)] = !missingHook;
+        // A step that has no hook or failed passes the picture on unchanged.
+        if (missingHook || !ok)
+            blit(*current, next, nullptr, -1, device);
+        g.releaseTemporary(currentTemp);
+        currentTemp = nextTemp;
+        current = next;
+    }
+    if (current != &target)
+        blit(*current, &target, nullptr, -1, device);
+    g.releaseTemporary(currentTemp);
+}
+
+void FramePlan::clear() {
+    passes.clear();
+    views.clear();
+    globals.clear();
+    lineVertices.clear();
+    cameras.clear();
+}
+
+std::vector<std::string> FramePlan::describe() const {
+    std::vector<std::string> out;
+    for (const RenderPass& pass : passes) {
+        out.push_back(fmt::format("pass {} {}x{}", pass.label, pass.width, pass.height));
+        for (const PlanOp& op : pass.ops) {
+            std::visit(
+                [&](const auto& o) {
+                    using O = std::decay_t<decltype(o)>;
+                    if constexpr (std::is_same_v<O, plan::Clear>) {
+                        out.push_back(fmt::format("  clear{}{}", o.depth ? " depth" : "",
+                                                  o.color ? " colour" : ""));
+                    } else if constexpr (std::is_same_v<O, plan::Draw>) {
+                        out.push_back(fmt::format("  draw {} {}{}", o.label, o.shader->name(),
+                                                  o.pass >= 0 ? fmt::format(" pass {}", o.pass)
+                                                              : std::string()));
+                    } else if constexpr (std::is_same_v<O, plan::Blit>) {
+                        out.push_back(fmt::format("  blit {}", o.shader ? o.shader->name()
+                                                                        : std::string("copy")));
+                    } else if constexpr (std::is_same_v<O, plan::CopyDepth>) {
+                        out.push_back("  copy depth");
+                    } else if constexpr (std::is_same_v<O, plan::Lines>) {
+                        out.push_back(fmt::format("  lines {}", o.label));
+                    } else if constexpr (std::is_same_v<O, plan::Background>) {
+                        out.push_back("  background");
+                    } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
+                        out.push_back(fmt::format("  ui {} quads", o.quads ? o.quads->size() : 0));
+                    }
+                },
+                op);
+        }
+    }
+    return out;
+}
+
+} // namespace refit

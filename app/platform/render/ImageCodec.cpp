@@ -1,0 +1,94 @@
+#include "platform/render/ImageCodec.h"
+
+#include "platform/assets/AssetStore.h"
+
+// Our own copies of the decoder and encoder, with internal linkage so that they
+// never clash with another module's.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace refit {
+
+std::optional<DecodedImage> decodeImage(std::string_view bytes, ImageProblem& problem) {
+    problem = {};
+    if (bytes.empty())
+        return std::nullopt;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        problem.kind = ImageProblem::Kind::Unreadable;
+        problem.reason = "the file is too large";
+        return std::nullopt;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    auto unreadable = [&] {
+        problem.kind = ImageProblem::Kind::Unreadable;
+        problem.reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown format";
+        return std::nullopt;
+    };
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &w, &h, &channels))
+        return unreadable();
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > MaxImagePixels) {
+        problem.kind = ImageProblem::Kind::TooLarge;
+        problem.width = w;
+        problem.height = h;
+        return std::nullopt;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
+    if (!pixels)
+        return unreadable();
+    DecodedImage image;
+    image.width = w;
+    image.height = h;
+    image.rgba.assign(pixels,
+                      pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+std::shared_ptr<Texture> decodeTexture(std::string_view bytes, const std::string& file) {
+    ImageProblem problem;
+    auto image = decodeImage(bytes, problem);
+    if (!image) {
+        switch (problem.kind) {
+        case ImageProblem::Kind::NoData:
+            throw AssetError(
+                fmt::format("Texture::load(): {}: not a readable image (the file is empty)", file));
+        case ImageProblem::Kind::Unreadable:
+            throw AssetError(fmt::format("Texture::load(): {}: not a readable image ({})", file,
+                                         problem.reason));
+        case ImageProblem::Kind::TooLarge:
+            throw AssetError(
+                fmt::format("Texture::load(): {}: {}x{} pixels is too large (at most {} pixels)",
+                            file, problem.width, problem.height, MaxImagePixels));
+        }
+    }
+    auto texture = std::make_shared<Texture>(image->width, image->height);
+    texture->editPixels() = std::move(image->rgba);
+    return texture;
+}
+
+void writePng(const std::string& file, int width, int height, const std::uint8_t* rgba) {
+    std::string encoded;
+    auto sink = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(sink, &encoded, width, height, 4, rgba, width * 4))
+        throw std::runtime_error(fmt::format("writePng(): {}: encoding failed", file));
+    writeFileAtomically(file, encoded);
+}
+
+} // namespace refit

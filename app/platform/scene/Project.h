@@ -1,0 +1,30 @@
+#pragma once
+// The project: its scene list in build order, layer names and settings, as the project file
+// (project.json) gives them.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace refit {
+
+// The project file's "settings": {"screen": {"width", "height"}, "quality": {"antiAliasing"},
+// "video": {"mediaFolders"}}.
+struct ProjectSettings {
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    // Samples per pixel of the screen image; 1 is none.
+    int antiAliasing = 1;
+    // Folders besides the assets folder that clips may be read from (a museum's media drive):
+    // absolute, or relative to the assets folder.
+    std::vector<std::string> mediaFolders;
+};
+
+struct Project {
+    std::string name;
+    std::vector<std::string> scenes; // asset paths, in build order
+    std::map<int, std::string> layers;
+    ProjectSettings settings;
+};
+
+} // namespace refit

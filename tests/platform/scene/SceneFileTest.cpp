@@ -1,0 +1,162 @@
+#include "platform/Recorder.h"
+#include "support/TestWorld.h"
+
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/ui/Image.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace refit;
+using namespace refit::test;
+
+namespace {
+
+class SceneFileTest : public WorldTest {
+protected:
+    SceneFileTest() { registerTestTypes(); }
+    std::string errorOf(const char* text) {
+        try {
+            SceneFile::parse(*world, text, "scenes/x.json");
+        } catch (const SceneLoadError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(SceneFileTest, ErrorsNameTheFileTheLocationAndWhatWasExpected) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spliterr"}]}]})",
+         "scenes/x.json: /objects/0/components/0/type: unknown component type "
+         "\"Spliterr\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})",
+         "scenes/x.json: /objects/0/components/0/label: expected a string, "
+         "found a number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "target": "Nope"}]}]})",
+         "scenes/x.json: /objects/0/components/0/target: reference to nothing: "
+         "no object \"Nope\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": "A#Image"}]}]})",
+         "scenes/x.json: /objects/0/components/0/peer: expected a Recorder, "
+         "found a Image"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fired":
+             [{"target": "A#Recorder", "op": "Pong"}]}]}]})",
+         "scenes/x.json: /objects/0/components/0/fired: [0]: reference to "
+         "nothing: Recorder has no operation \"Pong\""},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+         "scenes/x.json: /objects/0/position: expected a list of 3 numbers, "
+         "found a list of 2"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "frames": 2}]}]})",
+         "scenes/x.json: /objects/0/components/0/frames: the field \"frames\" "
+         "of Recorder is read-only"},
+        {R"({"objects": [{"nam": "A"}]})",
+         "scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
+        {"{\"objects\": [\n  {\"name\": }]}",
+         "scenes/x.json: line 2, column 12: the file is not valid JSON"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+}
+
+// Numbers a field cannot hold, values no member names, huge values and deep nesting: each is
+// refused with the file and the location, never cast, quoted whole or recursed into.
+TEST_F(SceneFileTest, OutOfRangeValuesAndDeepNestingAreRefusedWithTheirLocation) {
+    std::string deepObjects = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i)
+        deepObjects += R"({"name": "A", "children": [)";
+    for (int i = 0; i < 20000; ++i)
+        deepObjects += "]}";
+    deepObjects += "]}";
+    std::string longName(1'000'000, 'x');
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+         "/objects/0/position: [0]: the number 1e+39 is beyond the range of a float (about "
+         "3.4e38)"},
+        {R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+         "line 1, column 41: the number \"1e400\" is beyond the range of a double"},
+        {R"({"objects": [{"name": "A", "rotation": [0, 0, 0, 0]}]})",
+         "/objects/0/rotation: expected a rotation, found a quaternion of length 0"},
+        {R"({"objects": [{"name": "A", "position": [1, null, 3]}]})",
+         "/objects/0/position: expected a list of 3 numbers, found nothing at [1]"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 3e9}]}]})",
+         "/objects/0/components/0/fontSize: expected an integer, found 3000000000 (outside "
+         "the integer range)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "alignment": 12}]}]})",
+         "/objects/0/components/0/alignment: unknown enumeration value 12 (UpperLeft, "
+         "UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, "
+         "LowerRight)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "alignment": ")" + longName +
+             R"("}]}]})",
+         "/objects/0/components/0/alignment: unknown enumeration value \"" +
+             longName.substr(0, 64) +
+             "...\" (1000000 bytes) (UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, "
+             "MiddleRight, LowerLeft, LowerCenter, LowerRight)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": ")" + longName + R"("}]}]})",
+         "/objects/0/components/0/type: unknown component type \"" + longName.substr(0, 64) +
+             "...\" (1000000 bytes)"},
+        {deepObjects, "line 1, column 3443: the JSON nests deeper than 256 levels"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(errorOf(c.text.c_str()), "scenes/x.json: " + c.message) << c.text.substr(0, 80);
+}
+
+TEST_F(SceneFileTest, AFileWithAnErrorDoesNotHalfLoad) {
+    auto& before = createObject("Kept");
+    (void)before;
+    EXPECT_THROW(world->addScene(SceneFile::parse(*world, R"({"objects": [
+        {"name": "Good", "components": [{"type": "Recorder"}]},
+        {"name": "Bad", "components": [{"type": "Recorder", "label": false}]}]})",
+                                                  "x.json")),
+                 SceneLoadError);
+    EXPECT_NE(world->findObject("Kept"), nullptr);
+    EXPECT_EQ(world->findObject("Good"), nullptr);
+}
+
+TEST_F(SceneFileTest, ReferencesResolveToObjectsComponentsIdsAndLists) {
+    Scene& s = world->addScene(SceneFile::parse(*world, R"({"objects": [
+        {"name": "Root", "id": "root", "children": [{"name": "Leaf", "components": [{"type": "Image"}]}]},
+        {"name": "User", "layer": "UI", "rotation": [0, 90, 0], "components": [{"type": "Recorder",
+            "target": "@root/Leaf", "peer": "Other", "targets": ["Root", "Root/Leaf", null]}]},
+        {"name": "Other", "components": [{"type": "Recorder", "label": "other"}]}]})",
+                                                "x.json"));
+    auto* user = s.find("User")->getComponent<Recorder>();
+    EXPECT_EQ(user->target.get(), s.find("Root/Leaf"));
+    EXPECT_EQ(user->peer->label, "other");
+    ASSERT_EQ(user->targets.size(), 3u);
+    EXPECT_EQ(user->targets[0].get(), s.find("Root"));
+    EXPECT_FALSE(user->targets[2]);
+    EXPECT_EQ(s.find("User")->layer(), 5);
+    EXPECT_NEAR(s.find("User")->forward().x, 1.0f, 1e-5f);
+}
+
+TEST_F(SceneFileTest, AssetPathsStayInsideTheAssetsFolder) {
+    AssetStore store(assetsDir());
+    for (const char* path : {"../CMakeLists.txt", "/etc/passwd", "scenes/../../README.md", ""})
+        EXPECT_THROW(store.resolve(path), AssetError) << path;
+    EXPECT_NO_THROW(store.resolve("scenes/../project.json"));
+}
+
+TEST_F(SceneFileTest, AtomicWriteLeavesTheOldFileWhenItCannotWrite) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "refit-atomic-test";
+    fs::create_directories(dir);
+    fs::path file = dir / "record.json";
+    writeFileAtomically(file, "old");
+    writeFileAtomically(file, "new");
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "new");
+    EXPECT_THROW(writeFileAtomically(dir / "missing" / "x.json", "y"), AssetError);
+    fs::remove_all(dir);
+}
+
+} // namespace

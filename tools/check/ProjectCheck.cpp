@@ -1,0 +1,285 @@
+#include "check/ProjectCheck.h"
+
+#include "platform/anim/AnimatorController.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/assets/TextResource.h"
+#include "platform/core/Log.h"
+#include "platform/model/Model.h"
+#include "platform/render/Material.h"
+#include "platform/render/Shader.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/World.h"
+#include "platform/video/VideoPlayer.h"
+#include "records/CaillouSettings.h"
+#include "records/SetVideoDataRecordAsset.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace refit::check {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+int Report::errors() const {
+    return static_cast<int>(
+        std::count_if(findings.begin(), findings.end(), [](auto& f) { return f.error; }));
+}
+
+int Report::warnings() const {
+    return static_cast<int>(findings.size()) - errors();
+}
+
+namespace {
+
+// Asset file kinds by extension; locations in scene data that end so are checked to exist.
+const char* const AssetExtensions[] = {".json", ".gltf", ".glb",  ".png", ".jpg", ".mp4",
+                                       ".webm", ".txt",  ".glsl", ".vtt", ".yml", ".yaml"};
+
+bool looksLikeAssetLocation(const std::string& s) {
+    if (s.empty() || s.size() > 512 || s.find("://") != std::string::npos || s.front() == '/')
+        return false;
+    return std::any_of(std::begin(AssetExtensions), std::end(AssetExtensions),
+                       [&](const char* e) { return s.ends_with(e); });
+}
+
+// A message without the loader's own prefix (""), which names code rather
+// than the file.
+std::string plain(std::string text, const std::string& file) {
+    if (auto at = text.find("(): "); at != std::string::npos && at < 40)
+        text = text.substr(at + 4);
+    if (text.starts_with(file + ": "))
+        text = text.substr(file.size() + 2);
+    return text;
+}
+
+class Checker {
+public:
+    Checker(const fs::path& root, const std::string& prefix, Report& report)
+        : root_(root), prefix_(prefix), report_(report), world_(root.string()) {}
+
+    void run() {
+        std::vector<std::string> files, nested;
+        collect(files, nested);
+        bool projectOk = true;
+        try {
+            project_ = SceneFile::loadProject(world_.assets());
+            world_.setProject(project_);
+        } catch (const std::exception& e) {
+            error("project.json", plain(e.what(), "project.json"));
+            projectOk = false;
+        }
+        used_.insert("project.json");
+        // The authoring input that `refit video-data` reads by default.
+        used_.insert("video/videodata.txt");
+        if (projectOk)
+            for (const auto& s : project_.scenes)
+                used_.insert(s);
+        // Scenes first: what they load (records, materials, models, controllers) is checked as
+        // the type that refers to it, and counts as used.
+        for (const auto& f : files)
+            if (isScene(f))
+                checkScene(f);
+        // What the scenes loaded is used; what the checks below load is not, by that alone.
+        for (const auto& p : world_.assets().loadedPaths())
+            used_.insert(p);
+        for (const auto& f : files)
+            if (!isScene(f))
+                checkFile(f);
+        for (const auto& f : files)
+            if (!used_.count(f) && !f.ends_with(".md") && !f.starts_with("shaders/") &&
+                !f.ends_with(".features.yml"))
+                warning(f, "nothing in the project uses this file");
+        report_.filesChecked += static_cast<int>(files.size());
+        for (const auto& n : nested)
+            Checker(root_ / n, prefix_ + n + "/", report_).run();
+    }
+
+private:
+    void error(const std::string& file, const std::string& text) {
+        report_.findings.push_back({true, prefix_ + file, text});
+    }
+    void warning(const std::string& file, const std::string& text) {
+        report_.findings.push_back({false, prefix_ + file, text});
+    }
+
+    // Every regular file below the root, as asset paths; folders holding their own project.json
+    // are projects of their own.
+    void collect(std::vector<std::string>& files, std::vector<std::string>& nested) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root_, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            fs::path rel = fs::relative(it->path(), root_);
+            if (it->is_directory() && fs::is_regular_file(it->path() / "project.json")) {
+                nested.push_back(rel.generic_string());
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file())
+                files.push_back(rel.generic_string());
+            else if (!it->is_directory())
+                warning(rel.generic_string(), "not a regular file; the exhibit never reads it");
+        }
+        std::sort(files.begin(), files.end());
+        std::sort(nested.begin(), nested.end());
+    }
+
+    bool isScene(const std::string& f) const {
+        return std::find(project_.scenes.begin(), project_.scenes.end(), f) !=
+                   project_.scenes.end() ||
+               (f.starts_with("scenes/") && f.ends_with(".json"));
+    }
+
+    void checkScene(const std::string& f) {
+        try {
+            SceneFile::load(world_, f);
+        } catch (const std::exception& e) {
+            error(f, plain(e.what(), f));
+        }
+        if (std::find(project_.scenes.begin(), project_.scenes.end(), f) == project_.scenes.end())
+            warning(f, "the project's scene list does not name this scene");
+        checkLocations(f);
+    }
+
+    // Strings in a JSON file that name asset files: each must be there.
+    void checkLocations(const std::string& f) {
+        json j;
+        try {
+            j = json::parse(world_.assets().readText(f));
+        } catch (const std::exception&) {
+            return; // the loader has said what is wrong with the file
+        }
+        std::function<void(const json&, const std::string&)> walk = [&](const json& v,
+                                                                        const std::string& at) {
+            if (v.is_object()) {
+                for (auto& [k, child] : v.items())
+                    walk(child, at + "/" + k);
+            } else if (v.is_array()) {
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    walk(v[i], at + "/" + std::to_string(i));
+            } else if (v.is_string() && looksLikeAssetLocation(v.get<std::string>())) {
+                std::string location = v.get<std::string>();
+                bool there = false;
+                try {
+                    there = world_.assets().exists(location);
+                } catch (const std::exception&) {
+                }
+                if (there)
+                    used_.insert(location);
+                else
+                    warning(f,
+                            fmt::format("{}: \"{}\" names no file of the project", at, location));
+            }
+        };
+        walk(j, "");
+    }
+
+    template <class T>
+    void load(const std::string& f) {
+        try {
+            if (!world_.assets().load<T>(f))
+                error(f, "not readable as this kind of file");
+        } catch (const std::exception& e) {
+            error(f, plain(e.what(), f));
+        }
+    }
+
+    void checkFile(const std::string& f) {
+        if (f == "project.json" || f.ends_with(".md"))
+            return;
+        if (f.starts_with("records/") && f.ends_with(".json")) {
+            if (!used_.count(f))
+                load<CaillouSettings>(f);
+        } else if (f.starts_with("materials/") && f.ends_with(".json")) {
+            load<Material>(f);
+        } else if (f.starts_with("animators/") && f.ends_with(".json")) {
+            load<AnimatorController>(f);
+        } else if (f.ends_with(".gltf") || f.ends_with(".glb")) {
+            load<Model>(f);
+        } else if (f.ends_with(".glsl")) {
+            load<Shader>(f);
+        } else if (f.ends_with(".mp4") || f.ends_with(".webm")) {
+            checkClip(f);
+        } else if (f.starts_with("video/") && f.ends_with(".txt")) {
+            checkVideoData(f);
+        } else if (f.ends_with(".json")) {
+            try {
+                (void)json::parse(world_.assets().readText(f));
+            } catch (const std::exception& e) {
+                error(f, plain(e.what(), f));
+            }
+        }
+        if (f.ends_with(".json"))
+            checkLocations(f);
+    }
+
+    // A clip opens, and its length can be read.
+    void checkClip(const std::string& f) {
+        SceneObject& holder = scratch().createObject("Player");
+        auto& player = holder.addComponent<VideoPlayer>();
+        std::size_t before = Log::instance().entries().size();
+        player.setUrl(f);
+        player.Prepare();
+        std::string why;
+        const auto& entries = Log::instance().entries();
+        for (std::size_t i = before; i < entries.size(); ++i)
+            if (entries[i].level == LogLevel::Error)
+                why = entries[i].text;
+        if (!player.isPrepared())
+            error(f, why.empty() ? "the clip does not open" : plain(why, f));
+        else if (!(player.length() > 0))
+            error(f, "the clip has no length");
+        holder.destroy();
+    }
+
+    // The video-data text file read by the same code as the authoring tool, on scratch records.
+    void checkVideoData(const std::string& f) {
+        SceneObject& holder = scratch().createObject("Tool");
+        auto& tool = holder.addComponent<SetVideoDataRecordAsset>();
+        try {
+            tool.TextFile = world_.assets().load<TextResource>(f);
+            for (int i = 0; i < 1000; ++i)
+                tool.caillouSettings.push_back(std::make_shared<CaillouSettings>());
+            tool.ReadTextFileLines();
+        } catch (const std::exception& e) {
+            error(f, plain(e.what(), f));
+        }
+        holder.destroy();
+    }
+
+    // A scene for the components that open clips and read text files.
+    Scene& scratch() {
+        if (!scratch_)
+            scratch_ = &world_.createScene("Check");
+        return *scratch_;
+    }
+
+    fs::path root_;
+    std::string prefix_;
+    Scene* scratch_ = nullptr;
+    Report& report_;
+    World world_;
+    Project project_;
+    std::set<std::string> used_;
+};
+
+} // namespace
+
+Report checkProject(const fs::path& root) {
+    Report report;
+    if (!fs::is_regular_file(root / "project.json")) {
+        report.findings.push_back(
+            {true, root.string(), "no project.json here: not a project folder"});
+        return report;
+    }
+    Checker(root, "", report).run();
+    return report;
+}
+
+} // namespace refit::check
