@@ -17,7 +17,7 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev ffmpeg
     libasound2-dev
     libopencv-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema
     glslang-tools
 )
 

@@ -21,8 +21,8 @@ void Line::onFrame() {
     SceneObject* b = position2.get();
     if (!a || !b) {
         if (!warnedMissingEnd_)
-            logError("Line.onFrame: \"" + objectPath(sceneObject()) + "\": " +
-                     (a ? "position2" : "position1") + " is not set; the line is left as it was");
+            logError("Line.onFrame: \"{}\": {} is not set; the line is left as it was",
+                     objectPath(sceneObject()), a ? "position2" : "position1");
         warnedMissingEnd_ = true;
         return;
     }

@@ -54,6 +54,7 @@ void Spliter::bind(TypeBuilder<Spliter>& t) {
         .op("Split", static_cast<void (Spliter::*)(float)>(&Spliter::Split))
         .op("SplitNext", &Spliter::SplitNext)
         .op("SplitPrevious", &Spliter::SplitPrevious)
+        .inspect("initialLocalPositions", &Spliter::initialLocalPositions)
         .op("SplitAll", &Spliter::SplitAll)
         .op("UnSplitAll", &Spliter::UnSplitAll)
         .op("HideAndResetPosition", &Spliter::HideAndResetPosition)

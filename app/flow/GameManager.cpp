@@ -22,7 +22,8 @@ void GameManager::bind(TypeBuilder<GameManager>& t) {
         .property("isFading", &GameManager::isFadingNow)
         .op("ActivateCanvas", &GameManager::ActivateCanvas)
         .op("FadeAndLoadScene", &GameManager::FadeAndLoadScene)
-        .op("QuitGame", &GameManager::QuitGame);
+        .op("QuitGame", &GameManager::QuitGame)
+        .inspect("isFading", &GameManager::isFading);
 }
 
 void GameManager::onFirstFrame() {
@@ -77,7 +78,7 @@ Routine GameManager::FadeAndLoadRoutine(int _index, float _aValue) {
             throwNullReference("reference to the scene load operation");
         if (operation->isDone())
             co_return;
-        logInfo(fmt::format("{}", operation->progress()));
+        logInfo("{}", operation->progress());
         co_await nextFrame();
     }
 }

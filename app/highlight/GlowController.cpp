@@ -48,13 +48,13 @@ void GlowController::RebuildCommandBuffer() {
     _commandBuffer->clearRenderTarget(true, true, {0, 0, 0, 0});
     // A destroyed object is dropped from the list rather than drawn.
     std::erase_if(_glowableObjects, [](const Ref<GlowObjectCmd>& o) { return !o; });
-    logInfo(fmt::format("glowable obj count: {}", _glowableObjects.size()));
+    logInfo("glowable obj count: {}", _glowableObjects.size());
     for (auto& ref : _glowableObjects) {
         GlowObjectCmd& object = *ref;
         _commandBuffer->setGlobalColor(_glowColorID, object.CurrentColor());
         const auto& renderers = object.Renderers();
         for (auto& renderer : renderers) {
-            logInfo(fmt::format("{} length: {}", object.sceneObject().name(), renderers.size()));
+            logInfo("{} length: {}", object.sceneObject().name(), renderers.size());
             if (Renderer* r = renderer.get())
                 _commandBuffer->drawRenderer(*r, _glowMat);
         }

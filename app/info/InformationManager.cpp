@@ -57,7 +57,7 @@ void InformationManager::onDestroyed() {
 void InformationManager::Setup(std::shared_ptr<CaillouSettings> settings) {
     if (!settings)
         throwNullReference("CaillouSettings");
-    logInfo("SETUP DONE FOR " + settings->Name);
+    logInfo("SETUP DONE FOR {}", settings->Name);
     SetDetailText(settings->detailText);
     (*selectedCaillouName).text = settings->Name;
     Button& button = *videoPlayButton;
@@ -95,7 +95,7 @@ void InformationManager::SetOpacityOfCompleteModel(float opacity) {
 }
 
 void InformationManager::VideoPrepare(int videoIndex, float start) {
-    logInfo(fmt::format("Video prepare {} - - {}", videoIndex, start));
+    logInfo("Video prepare {} - - {}", videoIndex, start);
     HideInformationButtons();
     const std::string& url = at(videoURL, videoIndex, "InformationManager.videoURL");
     VideoController& controller = *videoController;

@@ -36,7 +36,7 @@ void UIManager::onFirstFrame() {
 }
 
 void UIManager::SelectMode(UIMode mode) {
-    logInfo("SELECT MODE " + TypeRegistry::instance().enumName(mode));
+    logInfo("SELECT MODE {}", TypeRegistry::instance().enumName(mode));
     if (mode == uIMode)
         return;
     uIMode = mode;

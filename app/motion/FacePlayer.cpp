@@ -17,8 +17,7 @@ void FacePlayer::onFrame() {
     if (!target) {
         // Every frame would repeat the same line; once per loss of the target is enough.
         if (!warned)
-            logWarning(
-                fmt::format("FacePlayer on \"{}\" has no player to face", sceneObject().name()));
+            logWarning("FacePlayer on \"{}\" has no player to face", sceneObject().name());
         warned = true;
         return;
     }

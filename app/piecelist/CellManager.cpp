@@ -36,7 +36,7 @@ void CellManager::OnPressedCell(Cell& cell) {
 }
 
 void CellManager::ItemSelected(int i) {
-    logInfo("ITEM SELECTED IS " + std::to_string(i));
+    logInfo("ITEM SELECTED IS {}", i);
     if (auto& c = context())
         c->SelectedIndex = i;
     Refresh();

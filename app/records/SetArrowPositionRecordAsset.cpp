@@ -18,7 +18,7 @@ void SetArrowPositionRecordAsset::SetPosition() {
     }
     caillouSetting->localhitArrowPosition = sceneObject().localPosition();
     caillouSetting->localhitArrowRotation = sceneObject().localRotation();
-    logInfo("set the position : done for " + caillouSetting->Name);
+    logInfo("set the position : done for {}", caillouSetting->Name);
 }
 
 } // namespace refit

@@ -80,7 +80,7 @@ void SetVideoDataRecordAsset::ReadTextFileLines() {
 
     int record = 0;
     for (std::size_t j = 0; j < lines.size(); ++j) {
-        logInfo(fmt::format("{} {}", lines[j], j));
+        logInfo("{} {}", lines[j], j);
         const VideoDataBlock* block = blockOf(static_cast<int>(j));
         if (!block)
             continue;
@@ -110,7 +110,7 @@ void SetVideoDataRecordAsset::ReadTextFileLines() {
         entry->videoIndex = block->videoIndex;
         ++record;
     }
-    logInfo(fmt::format("{} {} ", lines.size(), record));
+    logInfo("{} {} ", lines.size(), record);
 }
 
 } // namespace refit

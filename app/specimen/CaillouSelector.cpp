@@ -22,7 +22,7 @@ void CaillouSelector::onFirstFrame() {
 void CaillouSelector::Select() {
     Spliter& view = *spliter;
     int i = view.LastSplittedIndex();
-    logInfo("SELECTED INDEX IS " + std::to_string(i));
+    logInfo("SELECTED INDEX IS {}", i);
     if (hasSelected)
         return;
     if (i < 0)

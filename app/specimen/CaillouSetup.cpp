@@ -29,7 +29,7 @@ void CaillouSetup::Setup(std::shared_ptr<CaillouSettings> caillouSettings) {
     if (!box)
         box = &sceneObject().addComponent<BoxCollider>();
     const Vec3 extents = meshRendererReference->worldBounds().extents;
-    logInfo(toText(extents) + " Rend size");
+    logInfo("{} Rend size", toText(extents));
 
     box->center = Vec3(0);
     const Vec3 scale = sceneObject().lossyScale();
@@ -39,14 +39,14 @@ void CaillouSetup::Setup(std::shared_ptr<CaillouSettings> caillouSettings) {
         size[i] = extents[i] / scale[i];
         if (!std::isfinite(size[i])) {
             // A flattened object: any size is zero in the world; keep the collider finite.
-            logWarning(fmt::format("CaillouSetup on \"{}\": world scale 0 on the {} axis, collider "
-                                   "size 0 there",
-                                   sceneObject().name(), Axes[i]));
+            logWarning("CaillouSetup on \"{}\": world scale 0 on the {} axis, collider "
+                       "size 0 there",
+                       sceneObject().name(), Axes[i]);
             size[i] = 0;
         }
     }
     box->size = size;
-    logInfo(toText(box->size) + " Box size");
+    logInfo("{} Box size", toText(box->size));
 }
 
 } // namespace refit

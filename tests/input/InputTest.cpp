@@ -144,6 +144,46 @@ TEST_F(InputTest, MouseIsTheFirstFingerAndTheModifierAddsAMirroredSecond) {
     EXPECT_TRUE(input().keyHeld("LeftAlt"));
 }
 
+TEST_F(InputTest, TheWheelPinchesAndACanceledFingerLiftsAsCanceled) {
+    input().pointerMove({640, 360});
+    input().scrollWheel(1);
+    step();
+    ASSERT_EQ(input().touchCount(), 2);
+    EXPECT_EQ(input().touch(0).phase, TouchPhase::Began);
+    float before = input().touch(1).position.x - input().touch(0).position.x;
+    step();
+    ASSERT_EQ(input().touchCount(), 2);
+    EXPECT_EQ(input().touch(1).phase, TouchPhase::Moved);
+    EXPECT_GT(input().touch(1).position.x - input().touch(0).position.x, before);
+    EXPECT_FALSE(input().buttonHeld(0)); // a wheel pinch holds no button
+    for (int i = 0; i < wheelIdleFrames + 1; ++i)
+        step();
+    EXPECT_EQ(input().touchCount(), 0);
+
+    input().touchDown(4, {10, 10});
+    step();
+    input().touchCancel(4);
+    step();
+    ASSERT_EQ(input().touchCount(), 1);
+    EXPECT_EQ(input().touch(0).phase, TouchPhase::Canceled);
+    step();
+    EXPECT_EQ(input().touchCount(), 0);
+}
+
+TEST_F(InputTest, WhenTheFirstFingerLiftsThePointerPassesToTheNextWithoutAJump) {
+    input().setTouches({{100, 100}, {500, 300}});
+    step();
+    input().touchUp(0);
+    step();
+    EXPECT_EQ(input().pointerDelta(), Vec2(0));
+    EXPECT_FALSE(input().buttonReleased(0)); // a finger still holds it
+    input().touchMove(1, {510, 300});
+    step();
+    EXPECT_EQ(input().pointerPosition(), Vec2(510, 300));
+    EXPECT_EQ(input().pointerDelta(), Vec2(10, 0));
+    EXPECT_TRUE(input().buttonHeld(0));
+}
+
 TEST_F(InputTest, MouseMakesNoTouchesWhenSimulationIsOff) {
     input().mouseSimulatesTouch = false;
     input().pointerDown({1, 1});

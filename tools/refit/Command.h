@@ -31,6 +31,8 @@ Command addGenerateSpecimenCommand(CLI::App& app, const GlobalOptions& global);
 Command addVideoDataCommand(CLI::App& app, const GlobalOptions& global);
 Command addCaptureMarkersCommand(CLI::App& app, const GlobalOptions& global);
 Command addCheckCommand(CLI::App& app, const GlobalOptions& global);
+Command addSchemaCommand(CLI::App& app, const GlobalOptions& global);
+Command addMakeTargetCommand(CLI::App& app, const GlobalOptions& global);
 
 // Parses the command line and runs the chosen subcommand: usage errors exit 2 with a short usage
 // line on stderr and, for a mistyped subcommand or flag, the nearest known one.

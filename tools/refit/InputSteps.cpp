@@ -7,6 +7,11 @@
 #include "refit/Run.h"
 
 #include <fmt/format.h>
+#include <glm/trigonometric.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include <cmath>
 #include <cstdint>
@@ -57,6 +62,33 @@ void stepFrames(ScriptRunner& runner, int frames) {
 
 void only(const json& step, std::initializer_list<const char*> keys) {
     ScriptRunner::allowKeys(step, keys);
+}
+
+float numberOf(const json& step, const char* key, float fallback) {
+    if (!step.contains(key))
+        return fallback;
+    if (!step[key].is_number())
+        throw ScriptError(fmt::format("\"{}\" must be a number", key));
+    return step[key].get<float>();
+}
+
+// Two fingers about centre, spread pixels apart on a line at degrees (counter-clockwise on the
+// screen, whose y points down).
+std::vector<Vec2> fingerPair(Vec2 centre, float spread, float degrees) {
+    float a = glm::radians(degrees);
+    Vec2 half = 0.5f * spread * Vec2(std::cos(a), -std::sin(a));
+    return {centre - half, centre + half};
+}
+
+// Down at the first pair for a frame, through the pairs a frame each, up for a frame.
+void twoFingerGesture(ScriptRunner& r, const std::vector<std::vector<Vec2>>& pairs) {
+    Input& input = Input::of(r.world());
+    for (auto& p : pairs) {
+        input.setTouches(p);
+        stepFrames(r, 1);
+    }
+    input.setTouches({});
+    stepFrames(r, 1);
 }
 
 } // namespace
@@ -115,6 +147,64 @@ void registerInputSteps() {
         for (auto& f : step["touches"])
             fingers.push_back(pointOf(r, f));
         Input::of(r.world()).setTouches(fingers);
+    });
+    // Fingers by id with their phase: began, moved, stationary, ended or canceled.
+    ScriptRunner::registerStep("touch", [](ScriptRunner& r, const json& step) {
+        only(step, {"touch"});
+        if (!step["touch"].is_array())
+            throw ScriptError("\"touch\" lists fingers {\"id\": n, \"at\": [x, y], \"phase\": p}");
+        Input& input = Input::of(r.world());
+        for (auto& f : step["touch"]) {
+            if (!f.is_object() || !f.contains("id") || !f["id"].is_number_integer() ||
+                !f.contains("phase") || !f["phase"].is_string())
+                throw ScriptError("a finger is {\"id\": n, \"at\": [x, y], \"phase\": p}");
+            ScriptRunner::allowKeys(f, {"id", "at", "phase"});
+            int id = f["id"].get<int>();
+            std::string phase = f["phase"].get<std::string>();
+            auto at = [&] {
+                if (!f.contains("at"))
+                    throw ScriptError(fmt::format("finger {} {} needs \"at\"", id, phase));
+                return pointOf(r, f["at"]);
+            };
+            if (phase == "began")
+                input.touchDown(id, at());
+            else if (phase == "moved")
+                input.touchMove(id, at());
+            else if (phase == "ended")
+                input.touchUp(id);
+            else if (phase == "canceled")
+                input.touchCancel(id);
+            else if (phase != "stationary")
+                throw ScriptError(fmt::format("unknown finger phase \"{}\" (began, moved, "
+                                              "stationary, ended, canceled)",
+                                              phase));
+        }
+    });
+    // Two fingers about a point spread from one distance to another over some frames.
+    ScriptRunner::registerStep("pinch", [](ScriptRunner& r, const json& step) {
+        only(step, {"pinch", "from", "to", "degrees", "frames"});
+        Vec2 centre = pointOf(r, step["pinch"]);
+        float from = numberOf(step, "from", 200), to = numberOf(step, "to", 400);
+        float degrees = numberOf(step, "degrees", 0);
+        int frames = framesOf(step, 10);
+        std::vector<std::vector<Vec2>> pairs;
+        for (int i = 0; i <= frames; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(frames);
+            pairs.push_back(fingerPair(centre, from + (to - from) * t, degrees));
+        }
+        twoFingerGesture(r, pairs);
+    });
+    // Two fingers about a point turned by some degrees (counter-clockwise) over some frames.
+    ScriptRunner::registerStep("twist", [](ScriptRunner& r, const json& step) {
+        only(step, {"twist", "radius", "degrees", "frames"});
+        Vec2 centre = pointOf(r, step["twist"]);
+        float radius = numberOf(step, "radius", 100), degrees = numberOf(step, "degrees", 45);
+        int frames = framesOf(step, 10);
+        std::vector<std::vector<Vec2>> pairs;
+        for (int i = 0; i <= frames; ++i)
+            pairs.push_back(fingerPair(
+                centre, 2 * radius, degrees * static_cast<float>(i) / static_cast<float>(frames)));
+        twoFingerGesture(r, pairs);
     });
     ScriptRunner::registerStep("key", [](ScriptRunner& r, const json& step) {
         only(step, {"key", "down"});

@@ -1,6 +1,7 @@
 #include "refit/Run.h"
 
 #include "platform/ar/Tracking.h"
+#include "platform/ar/cv/ImageTrackingSystem.h"
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
 #include "refit/Project.h"
@@ -13,16 +14,33 @@
 namespace refit::host {
 
 namespace {
-// Until the image tracker lands the desktop emulation shows the target after a moment, as a
-// visitor pointing the camera at the card would.
-void emulateTracking(World& world, double trackAfter, bool& done) {
-    if (done || trackAfter < 0 || world.time().realTime < trackAfter)
+// Without a camera, --track-after shows the targets after a moment, as a visitor pointing the
+// camera at the card would.
+void emulateTracking(World& world, const RunOptions& options, bool& done) {
+    double trackAfter = options.trackAfter;
+    if (!options.trackAfterGiven || done || trackAfter < 0 || world.time().realTime < trackAfter)
         return;
     done = true;
     for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
         t->setStatus(TrackingStatus::Tracked);
 }
 } // namespace
+
+void installArCamera(World& world, const RunOptions& options) {
+    if (options.trackAfterGiven)
+        return;
+    ar::ArCameraOptions camera;
+    if (!options.camera.empty()) {
+        camera.source = ar::ArCameraOptions::Source::Device;
+        camera.location = options.camera;
+    } else if (!options.cameraFile.empty()) {
+        camera.source = ar::ArCameraOptions::Source::File;
+        camera.location = options.cameraFile;
+    }
+    camera.calibration = options.calibration;
+    camera.syntheticPath = options.syntheticPath;
+    ar::ImageTrackingSystem::install(world, camera);
+}
 
 int run(const RunOptions& options) {
     if (std::string wrong = checkRunOptions(options); !wrong.empty()) {
@@ -36,6 +54,7 @@ int run(const RunOptions& options) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 1;
     }
+    installArCamera(*world, options);
     std::unique_ptr<Screen> renderer;
     try {
         WindowOptions window;
@@ -45,16 +64,16 @@ int run(const RunOptions& options) {
         renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
     } catch (const std::exception& e) {
-        logWarning(fmt::format("refit run: no rendering: {}", e.what()));
+        logWarning("refit run: no rendering: {}", e.what());
     }
     bool tracked = false;
     if (renderer && renderer->windowed()) {
         renderer->play([&](World& w) {
-            emulateTracking(w, options.trackAfter, tracked);
+            emulateTracking(w, options, tracked);
             if (options.secondsGiven && w.time().realTime >= options.seconds)
                 w.requestQuit();
         });
-        logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
+        logInfo("refit run: {} frames played", world->frameCount());
         return 0;
     }
     if (!options.framesDir.empty()) {
@@ -71,7 +90,7 @@ int run(const RunOptions& options) {
     int written = 0;
     bool framesFailed = false;
     while (world->time().realTime < options.seconds && !world->quitRequested() && !framesFailed) {
-        emulateTracking(*world, options.trackAfter, tracked);
+        emulateTracking(*world, options, tracked);
         world->step(options.dt);
         if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
             nextFrame += options.frameEvery;
@@ -87,13 +106,13 @@ int run(const RunOptions& options) {
     if (renderer && !options.screenshot.empty()) {
         try {
             renderer->savePng(options.screenshot);
-            logInfo(fmt::format("refit run: wrote {}", options.screenshot));
+            logInfo("refit run: wrote {}", options.screenshot);
         } catch (const std::exception& e) {
             logError(e.what());
             return 1;
         }
     }
-    logInfo(fmt::format("refit run: {} frames played", world->frameCount()));
+    logInfo("refit run: {} frames played", world->frameCount());
     return framesFailed ? 1 : 0;
 }
 

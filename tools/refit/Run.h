@@ -2,6 +2,8 @@
 // `refit run`: plays a project from its first scene, in a window when a display is there and
 // headless otherwise, writing what the screen shows to PNG files.
 
+#include "platform/scene/World.h"
+
 #include <string>
 
 namespace refit::host {
@@ -18,9 +20,16 @@ struct RunOptions {
     std::string framesDir; // headless: write a frame every frameEvery seconds here
     double frameEvery = 1.0;
     std::string screenshot; // headless: the last frame as a PNG
-    // Desktop emulation of the tracker: every target is reported tracked after this many
-    // seconds (negative: never).
+    // The AR camera: a device (--camera), a recorded file (--camera-file) or, without them and
+    // when no device is found, the synthetic view of the targets along a path.
+    std::string camera;
+    std::string cameraFile;
+    std::string calibration;
+    std::string syntheticPath = "visit";
+    // --track-after: instead of any camera, every target is reported tracked after this many
+    // seconds (negative: never), as the scene tests' timer did.
     double trackAfter = 1.0;
+    bool trackAfterGiven = false;
 };
 
 // The screen sizes the host renders (options and script steps alike): render targets of a larger
@@ -28,6 +37,9 @@ struct RunOptions {
 inline constexpr int MinScreenSide = 16;
 inline constexpr int MaxScreenSide = 8192;
 inline constexpr long MaxScreenPixels = 7680L * 4320L;
+
+// Installs the world's AR camera from the options (nothing with --track-after).
+void installArCamera(World& world, const RunOptions& options);
 
 // What is wrong with the options ("--dt: expected ..."), or empty when they can be played.
 std::string checkRunOptions(const RunOptions& options);

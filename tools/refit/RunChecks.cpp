@@ -33,6 +33,10 @@ std::string checkRunOptions(const RunOptions& o) {
     if (!std::isfinite(o.trackAfter))
         return fmt::format("--track-after {}: expected a number of seconds (-1: never)",
                            o.trackAfter);
+    if (!o.camera.empty() && !o.cameraFile.empty())
+        return "--camera and --camera-file: give one camera, not both";
+    if (o.syntheticPath != "visit" && o.syntheticPath != "random" && o.syntheticPath != "still")
+        return fmt::format("--synthetic-path {}: expected visit, random or still", o.syntheticPath);
     return {};
 }
 

@@ -18,11 +18,18 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
     cmd->add_option("--frame-every", o->frameEvery, "Seconds between written frames");
     cmd->add_option("--screenshot", o->screenshot, "Headless: the last frame as PNG");
-    cmd->add_option("--track-after", o->trackAfter,
-                    "Desktop emulation: seconds until the target is found (-1: never)");
-    return {cmd, [o, seconds, &global] {
+    auto* trackAfter =
+        cmd->add_option("--track-after", o->trackAfter,
+                        "No camera: every target is found after this many seconds (-1: never)");
+    cmd->add_option("--camera", o->camera, "The camera device (default: the first one found)");
+    cmd->add_option("--camera-file", o->cameraFile, "A recorded video to track instead");
+    cmd->add_option("--calibration", o->calibration, "The camera's OpenCV calibration YAML");
+    cmd->add_option("--synthetic-path", o->syntheticPath,
+                    "The synthetic view's path: visit, random or still");
+    return {cmd, [o, seconds, trackAfter, &global] {
                 o->assets = global.assets;
                 o->secondsGiven = seconds->count() > 0;
+                o->trackAfterGiven = trackAfter->count() > 0;
                 return run(*o);
             }};
 }

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
     using namespace refit::host;
     return runCommandLine(argc, argv,
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,
-                           addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand});
+                           addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand,
+                           addSchemaCommand, addMakeTargetCommand});
 }

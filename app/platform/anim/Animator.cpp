@@ -77,13 +77,13 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
     auto index = static_cast<std::size_t>(layer);
     if (controller_) {
         if (index >= controller_->layers.size()) {
-            logWarning(fmt::format("Animator.Play(): {}: the controller has no layer {}",
-                                   objectPath(sceneObject()), layer));
+            logWarning("Animator.Play(): {}: the controller has no layer {}",
+                       objectPath(sceneObject()), layer);
             return;
         }
         if (!controller_->layers[index].findState(state)) {
-            logWarning(fmt::format("Animator.Play(): {}: no state \"{}\" on layer {}",
-                                   objectPath(sceneObject()), state, layer));
+            logWarning("Animator.Play(): {}: no state \"{}\" on layer {}",
+                       objectPath(sceneObject()), state, layer);
             return;
         }
     }
@@ -260,9 +260,8 @@ Animator::Binding& Animator::bind(const AnimationCurve& curve) {
     b.target.reset();
     auto report = [&](const std::string& why) {
         if (!b.reported)
-            logWarning(fmt::format("Animator.update(): {}: cannot animate \"{}#{}.{}\": {}",
-                                   objectPath(sceneObject()), curve.path, curve.component,
-                                   curve.field, why));
+            logWarning("Animator.update(): {}: cannot animate \"{}#{}.{}\": {}",
+                       objectPath(sceneObject()), curve.path, curve.component, curve.field, why);
         b.reported = true;
     };
     SceneObject* object = curve.path.empty() ? &sceneObject() : sceneObject().find(curve.path);

@@ -237,7 +237,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& j,
     try {
         if (!j.is_object())
             fail("", "expected a controller {\"parameters\": [...], \"layers\": [...]}");
-        onlyKeys(j, "", {"parameters", "layers"});
+        onlyKeys(j, "", {"parameters", "layers", "$schema"});
         if (j.contains("parameters")) {
             if (!j["parameters"].is_array())
                 fail("/parameters", "expected a list of parameters");

@@ -35,11 +35,11 @@ void reportError(std::string_view operation, std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const EngineError& e) {
-        logError(fmt::format("{} in {}: {}", errorKindName(e.kind()), operation, e.what()));
+        logError("{} in {}: {}", errorKindName(e.kind()), operation, e.what());
     } catch (const std::exception& e) {
-        logError(fmt::format("Exception in {}: {}", operation, e.what()));
+        logError("Exception in {}: {}", operation, e.what());
     } catch (...) {
-        logError(fmt::format("Exception in {}: unknown error", operation));
+        logError("Exception in {}: unknown error", operation);
     }
 }
 

@@ -97,4 +97,8 @@ void logError(std::string_view text) {
     Log::instance().write(LogLevel::Error, text);
 }
 
+void detail::logFormatted(LogLevel level, fmt::string_view format, fmt::format_args args) {
+    Log::instance().write(level, fmt::vformat(format, args));
+}
+
 } // namespace refit

@@ -2,6 +2,11 @@
 // The engine's log: information, warning and error entries, each stamped with the frame in which
 // it was written. Every entry is kept in memory (tests and the scene runner read them) and, unless
 // echoing is switched off, printed through spdlog.
+//
+//     logInfo("SELECT MODE Slide");                          // a text as it stands
+//     logInfo("Video prepare {} - - {}", url, startTime);     // a format checked when compiled
+
+#include <fmt/core.h>
 
 #include <cstdint>
 #include <functional>
@@ -60,8 +65,27 @@ private:
     std::size_t capacity_ = 100000;
 };
 
+// Writes text as it stands (braces included).
 void logInfo(std::string_view text);
 void logWarning(std::string_view text);
 void logError(std::string_view text);
+
+namespace detail {
+void logFormatted(LogLevel level, fmt::string_view format, fmt::format_args args);
+} // namespace detail
+
+// Writes the formatted arguments; a format that does not fit them does not compile.
+template <class... Args>
+requires(sizeof...(Args) > 0) void logInfo(fmt::format_string<Args...> format, Args&&... args) {
+    detail::logFormatted(LogLevel::Info, format, fmt::make_format_args(args...));
+}
+template <class... Args>
+requires(sizeof...(Args) > 0) void logWarning(fmt::format_string<Args...> format, Args&&... args) {
+    detail::logFormatted(LogLevel::Warning, format, fmt::make_format_args(args...));
+}
+template <class... Args>
+requires(sizeof...(Args) > 0) void logError(fmt::format_string<Args...> format, Args&&... args) {
+    detail::logFormatted(LogLevel::Error, format, fmt::make_format_args(args...));
+}
 
 } // namespace refit

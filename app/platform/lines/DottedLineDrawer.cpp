@@ -94,8 +94,9 @@ SceneObject& DottedLineDrawer::pooledDot(std::size_t index) {
 void DottedLineDrawer::drawLine(const Vec3& start, const Vec3& end) {
     if (!finite(start) || !finite(end)) {
         if (!warnedBadPoints_)
-            logWarning("DottedLineDrawer::drawLine(): \"" + sceneObject().name() +
-                       "\": the end points are not finite numbers; no dots laid");
+            logWarning("DottedLineDrawer::drawLine(): \"{}\": the end points are not finite "
+                       "numbers; no dots laid",
+                       sceneObject().name());
         warnedBadPoints_ = true;
         clear();
         return;

@@ -7,7 +7,7 @@
 namespace refit {
 
 void Collider::bind(TypeBuilder<Collider>& t) {
-    t.field("isTrigger", &Collider::isTrigger);
+    t.field("isTrigger", &Collider::isTrigger).property("hasBody", &Collider::hasBody);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

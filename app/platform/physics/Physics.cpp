@@ -41,8 +41,32 @@ std::string text(const Vec3& v) {
 
 } // namespace
 
+enum class ShapeKind { Box, Sphere, Mesh, None };
+
+// What a collider's body is made from, compared each step to find the colliders that changed.
+struct ColliderState {
+    Vec3 center{0};
+    Vec3 size{0};
+    float radius = 0;
+    const Mesh* mesh = nullptr;
+    std::uint64_t meshVersion = 0;
+    bool trigger = false;
+    bool operator==(const ColliderState& o) const {
+        // NaN never equals itself: a collider with one keeps being looked at, and reported.
+        return center == o.center && size == o.size && radius == o.radius && mesh == o.mesh &&
+               meshVersion == o.meshVersion && trigger == o.trigger;
+    }
+};
+
 struct Physics::Entry {
     Ref<Collider> collider;
+    ShapeKind kind = ShapeKind::None;
+    bool synced = false;
+    ColliderState state;
+    Ref<Rigidbody> rigidbody;
+    bool kinematic = false, gravity = false;
+    float mass = 0;
+    std::uint64_t rigidbodyChanges = 0;
     std::uint32_t body = 0;
     BodyDesc desc;
     BodyPose pose;
@@ -74,6 +98,12 @@ void Physics::addCollider(Collider& collider) {
     collider.registration_ = nextRegistration_++;
     auto entry = std::make_unique<Entry>();
     entry->collider = Ref<Collider>(collider);
+    if (dynamic_cast<BoxCollider*>(&collider))
+        entry->kind = ShapeKind::Box;
+    else if (dynamic_cast<SphereCollider*>(&collider))
+        entry->kind = ShapeKind::Sphere;
+    else if (dynamic_cast<MeshCollider*>(&collider))
+        entry->kind = ShapeKind::Mesh;
     entries_.push_back(std::move(entry));
 }
 
@@ -150,6 +180,55 @@ void Physics::syncEntry(Entry& e) {
     const Mat4& placed = o.localToWorld();
     int layer = o.layer();
 
+    // Most colliders change nothing between steps: a few comparisons find them.
+    ColliderState state;
+    state.trigger = c.isTrigger;
+    switch (e.kind) {
+    case ShapeKind::Box: {
+        auto& box = static_cast<BoxCollider&>(c);
+        state.center = box.center;
+        state.size = box.size;
+        break;
+    }
+    case ShapeKind::Sphere: {
+        auto& sphere = static_cast<SphereCollider&>(c);
+        state.center = sphere.center;
+        state.radius = sphere.radius;
+        break;
+    }
+    case ShapeKind::Mesh: {
+        std::shared_ptr<Mesh> mesh = static_cast<MeshCollider&>(c).mesh();
+        state.mesh = mesh.get();
+        state.meshVersion = mesh ? mesh->version() : 0;
+        break;
+    }
+    case ShapeKind::None:
+        break;
+    }
+    auto sameBody = [&] {
+        if (Rigidbody::changes() != e.rigidbodyChanges)
+            return false;
+        if (e.rigidbody.index() == 0)
+            return true;
+        const Rigidbody* rb = e.rigidbody.get();
+        return rb && rb->isKinematic == e.kinematic && rb->useGravity == e.gravity &&
+               rb->mass == e.mass;
+    };
+    if (e.synced && state == e.state && placed == e.placed && layer == e.layer && sameBody())
+        return;
+    e.synced = true;
+    e.state = state;
+    e.placed = placed;
+    e.layer = layer;
+    e.rigidbodyChanges = Rigidbody::changes();
+    Rigidbody* rb = c.attachedRigidbody();
+    e.rigidbody = Ref<Rigidbody>(rb);
+    if (rb) {
+        e.kinematic = rb->isKinematic;
+        e.gravity = rb->useGravity;
+        e.mass = rb->mass;
+    }
+
     BodyDesc desc;
     std::string problem;
     Vec3 center{0};
@@ -224,7 +303,6 @@ void Physics::syncEntry(Entry& e) {
     }
     e.unusable.clear();
 
-    Rigidbody* rb = c.attachedRigidbody();
     if (!rb)
         desc.motion = BodyMotion::Static;
     else if (rb->isKinematic || c.isTrigger || &rb->sceneObject() != &o)
@@ -249,16 +327,14 @@ void Physics::syncEntry(Entry& e) {
     } else if (!sameShape(desc, e.desc)) {
         backend_->rebuildBody(e.body, desc, pose);
     } else {
-        if (placed != e.placed || center != e.center)
+        if (pose.position != e.pose.position || pose.rotation != e.pose.rotation)
             backend_->setPose(e.body, pose);
-        if (layer != e.layer)
+        if (layer != e.desc.layer)
             backend_->setLayer(e.body, layer);
     }
     e.desc = desc;
     e.pose = pose;
-    e.placed = placed;
     e.center = center;
-    e.layer = layer;
     e.mesh = meshPtr;
     e.meshVersion = meshVersion;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/scene/Component.h"
 
+#include <cstdint>
+
 namespace refit {
 
 class Rigidbody : public Component {
@@ -15,6 +17,16 @@ public:
     bool isKinematic = false;
     bool useGravity = true;
     float mass = 1; // kilograms; values of 0 or below count as 1
+
+    // Counts rigid bodies made and destroyed in the process, so that the physics system finds
+    // out cheaply when colliders may have gained or lost theirs.
+    static std::uint64_t changes() { return changes_; }
+
+    void onCreate() override { ++changes_; }
+    void onDestroyed() override { ++changes_; }
+
+private:
+    static inline std::uint64_t changes_ = 0;
 };
 
 } // namespace refit

@@ -61,7 +61,7 @@ struct Draw {
     // Drawn in the transparent queue: passes that do not blend blend by alpha without writing
     // depth, so that an opaque shader with a transparent queue shows what is behind it.
     bool transparentQueue = false;
-    // What the draw is, for descriptions: the renderer's object.
+    // What the draw is (the renderer's object), for tests and diagnostics.
     std::string label;
 };
 
@@ -112,7 +112,7 @@ struct RenderPass {
     RenderImage* target = nullptr;
     int width = 0;
     int height = 0;
-    // What the pass is, for descriptions and tests: "Main Camera opaque",
+    // What the pass is, for tests and diagnostics: "Main Camera opaque",
     // "Main Camera list Glow", "blit", "ui".
     std::string label;
     std::vector<PlanOp> ops;
@@ -149,10 +149,6 @@ struct FramePlan {
 
     void clear();
     bool empty() const { return passes.empty(); }
-    // One line per pass and per operation, for tests and dumps:
-    //     "pass Main Camera opaque 160x120"
-    //     "  draw Cube Refit/Lit pass -1 queue opaque"
-    std::vector<std::string> describe() const;
 };
 
 } // namespace refit

@@ -42,6 +42,17 @@ struct FramePlanner::Session {
     std::uint64_t generation = 0; // counts flushes
 };
 
+namespace {
+// Counts a nesting level of renderings for as long as it lives.
+struct DepthGuard {
+    std::size_t& depth;
+    explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+} // namespace
+
 struct FramePlanner::ListRun {
     RenderImage* cameraImage = nullptr;
     RenderImage* current = nullptr;
@@ -131,49 +142,35 @@ FramePlan FramePlanner::planCamera(Camera& camera, const Shader* replacement,
 
 void FramePlanner::renderFrame(RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
-    try {
-        planFrame(s);
-        flush(s);
-    } catch (...) {
-        --depth_;
-        throw;
-    }
-    --depth_;
+    DepthGuard nested(depth_);
+    planFrame(s);
+    flush(s);
 }
 
 void FramePlanner::renderCamera(Camera& camera, const Shader* replacement,
                                 const std::string& replacementTag, RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
-    try {
-        planCameraInto(s, camera, replacement, replacementTag);
-        flush(s);
-    } catch (...) {
-        --depth_;
-        throw;
-    }
-    --depth_;
+    DepthGuard nested(depth_);
+    planCameraInto(s, camera, replacement, replacementTag);
+    flush(s);
 }
 
 void FramePlanner::blit(Texture& source, RenderImage* destination, const Material* material,
                         int pass, RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
+    DepthGuard nested(depth_);
     planBlit(s, source, destination ? *destination : Graphics::of(world_).screenImage(), material,
              pass, "blit");
     flush(s);
-    --depth_;
 }
 
 void FramePlanner::clear(RenderImage* target, bool depth, bool color, const Rgba& value,
                          RenderDevice& device) {
     Session s{scratch(), &device};
-    ++depth_;
+    DepthGuard nested(depth_);
     planClear(s, target ? *target : Graphics::of(world_).screenImage(), depth, color, value,
               "clear");
     flush(s);
-    --depth_;
 }
 
 void FramePlanner::planFrame(Session& s) {
@@ -635,40 +632,6 @@ void FramePlan::clear() {
     globals.clear();
     lineVertices.clear();
     cameras.clear();
-}
-
-std::vector<std::string> FramePlan::describe() const {
-    std::vector<std::string> out;
-    for (const RenderPass& pass : passes) {
-        out.push_back(fmt::format("pass {} {}x{}", pass.label, pass.width, pass.height));
-        for (const PlanOp& op : pass.ops) {
-            std::visit(
-                [&](const auto& o) {
-                    using O = std::decay_t<decltype(o)>;
-                    if constexpr (std::is_same_v<O, plan::Clear>) {
-                        out.push_back(fmt::format("  clear{}{}", o.depth ? " depth" : "",
-                                                  o.color ? " colour" : ""));
-                    } else if constexpr (std::is_same_v<O, plan::Draw>) {
-                        out.push_back(fmt::format("  draw {} {}{}", o.label, o.shader->name(),
-                                                  o.pass >= 0 ? fmt::format(" pass {}", o.pass)
-                                                              : std::string()));
-                    } else if constexpr (std::is_same_v<O, plan::Blit>) {
-                        out.push_back(fmt::format("  blit {}", o.shader ? o.shader->name()
-                                                                        : std::string("copy")));
-                    } else if constexpr (std::is_same_v<O, plan::CopyDepth>) {
-                        out.push_back("  copy depth");
-                    } else if constexpr (std::is_same_v<O, plan::Lines>) {
-                        out.push_back(fmt::format("  lines {}", o.label));
-                    } else if constexpr (std::is_same_v<O, plan::Background>) {
-                        out.push_back("  background");
-                    } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
-                        out.push_back(fmt::format("  ui {} quads", o.quads ? o.quads->size() : 0));
-                    }
-                },
-                op);
-        }
-    }
-    return out;
 }
 
 } // namespace refit

@@ -20,7 +20,7 @@ std::shared_ptr<Material> build(const json& j, AssetStore& store) {
         failAt("/", "expected an object");
     onlyKeys(j, "",
              {"shader", "name", "renderQueue", "colors", "floats", "vectors", "textures",
-              "textureOffsets", "textureScales"},
+              "textureOffsets", "textureScales", "$schema"},
              "material key");
     if (!j.contains("shader") || !j["shader"].is_string())
         failAt("/shader", "expected the name of a shader");

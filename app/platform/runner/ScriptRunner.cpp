@@ -78,7 +78,7 @@ void ScriptRunner::run(const json& script) {
     const json* steps = &script;
     if (script.is_object()) {
         for (auto& [k, v] : script.items())
-            if (k != "dt" && k != "steps")
+            if (k != "dt" && k != "steps" && k != "$schema")
                 throw ScriptError(fmt::format("/{}: unknown script key \"{}\" (dt, steps)", k, k));
         if (script.contains("dt")) {
             if (!script["dt"].is_number() || script["dt"].get<double>() <= 0)
@@ -131,6 +131,19 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
         } catch (const AssetError& e) {
             throw ScriptError(e.what());
         }
+    }
+    if (path.rfind("type:", 0) == 0) {
+        // A class itself, for its static fields and operations: they ignore the instance, so a
+        // detached one made once serves.
+        const TypeInfo* type = TypeRegistry::instance().find(path.substr(5));
+        if (!type || !type->create)
+            throw ScriptError(fmt::format("unknown type \"{}\"", path.substr(5)));
+        auto& probe = typeProbes_[type];
+        if (!probe) {
+            probe = type->create();
+            probe->setTypeInfo(type);
+        }
+        return {probe.get(), path, true};
     }
     auto hash = path.find('#');
     SceneObject& o = resolveObject(path.substr(0, hash));
@@ -199,6 +212,8 @@ json ScriptRunner::dump(const std::string& key) {
         throw ScriptError(fmt::format("dump \"{}\": {} has no field \"{}\"", key,
                                       t.object->typeInfo() ? t.object->typeInfo()->name : "it",
                                       field));
+    if (t.classWide && !f->isStatic)
+        throw ScriptError(fmt::format("dump \"{}\": \"{}\" is not a static field", key, field));
     return valueToJson(f->get(*t.object));
 }
 
@@ -315,6 +330,8 @@ void ScriptRunner::runStep(const json& step) {
         if (!info)
             throw ScriptError(fmt::format("{} has no operation \"{}\" taking {} arguments",
                                           type ? type->name : t.label, op, args.size()));
+        if (t.classWide && !info->isStatic)
+            throw ScriptError(fmt::format("{}: \"{}\" is not a static operation", t.label, op));
         ResolveContext context = world_.resolveContext();
         Value result;
         bool ok = true;
@@ -341,6 +358,8 @@ void ScriptRunner::runStep(const json& step) {
             t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
         if (!f || !f->set)
             throw ScriptError(fmt::format("{} has no settable field \"{}\"", t.label, field));
+        if (t.classWide && !f->isStatic)
+            throw ScriptError(fmt::format("{}: \"{}\" is not a static field", t.label, field));
         ResolveContext context = world_.resolveContext();
         try {
             f->set(*t.object, argument(step["value"]), &context);

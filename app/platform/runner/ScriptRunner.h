@@ -59,6 +59,7 @@ public:
     struct Target {
         Reflected* object = nullptr;
         std::string label;
+        bool classWide = false; // "type:Name": only static fields and operations
     };
     Target resolve(const std::string& path);
     SceneObject& resolveObject(const std::string& path);
@@ -76,6 +77,7 @@ private:
     int logListener_ = 0;
     bool quit_ = false;
     std::function<void()> frameHook_;
+    std::map<const TypeInfo*, std::unique_ptr<Reflected>> typeProbes_;
 };
 
 // Compares output lines with an expected file; returns the first difference ("" when equal).

@@ -281,12 +281,15 @@ struct FieldInfo {
     std::function<void(Reflected&, const Value&, const ResolveContext*)> set;
     // For signal fields: the signal itself.
     std::function<SignalBase*(Reflected&)> signal;
+    bool isStatic = false; // one value for the whole class: get and set ignore the instance
+    bool inspectOnly = false; // private state shown to inspectors and the runner, never set
 };
 
 struct OperationInfo {
     std::string name;
     std::vector<ValueKind> parameters;
     std::function<Value(Reflected&, std::span<const Value>, const ResolveContext*)> invoke;
+    bool isStatic = false; // a class-wide operation: invoke ignores the instance
 };
 
 class TypeInfo {
@@ -431,6 +434,7 @@ public:
         f.set = [member](Reflected&, const Value& v, const ResolveContext* c) {
             *member = ValueTraits<M>::fromValue(v, c);
         };
+        f.isStatic = true;
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -477,6 +481,25 @@ public:
             return ValueTraits<M>::toValue(static_cast<const T&>(o).*member);
         };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // Private state an inspector may read (dumps show it; scene data and schemas do not):
+    // t.inspect("lastSplit", &Spliter::lastSplit) from the class's own bind.
+    template <class M>
+    requires(!std::is_function_v<M>) TypeBuilder& inspect(const char* name, M T::*member) {
+        property(name, member);
+        info_.fields.back().inspectOnly = true;
+        return *this;
+    }
+
+    // A class-wide operation, called without an instance (the runner's "type:Name").
+    template <class R, class... A>
+    TypeBuilder& op(const char* name, R (*fn)(A...)) {
+        addOp<R, A...>(name, [fn](T&, auto&&... args) -> decltype(auto) {
+            return fn(std::forward<decltype(args)>(args)...);
+        });
+        info_.operations.back().isStatic = true;
         return *this;
     }
 

@@ -174,7 +174,7 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
     try {
         if (!j.is_object())
             fail("", "expected a scene {\"objects\": [...]}");
-        onlyKeys(j, "", {"objects", "name"}, "scene key");
+        onlyKeys(j, "", {"objects", "name", "$schema"}, "scene key");
         if (j.contains("name")) {
             if (!j["name"].is_string())
                 fail("/name", "expected a string");
@@ -302,7 +302,8 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         }
     }
     for (auto& [key, v] : j.items())
-        if (key != "name" && key != "scenes" && key != "layers" && key != "settings")
+        if (key != "name" && key != "scenes" && key != "layers" && key != "settings" &&
+            key != "$schema")
             bad("/" + key, fmt::format("unknown project key \"{}\"", key));
     return p;
 }

@@ -23,9 +23,10 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
     const TypeInfo* records = TypeRegistry::instance().find(typeid(SettingsAsset));
     if (!wanted || !records || !wanted->isA(*records))
         return nullptr;
+    std::string text = store.readText(path);
     nlohmann::json j;
     try {
-        j = parseJsonText(store.readText(path));
+        j = parseJsonText(text);
     } catch (const JsonTextError& e) {
         throw AssetError(fmt::format("{}: {}", path, e.what()));
     }
@@ -56,6 +57,15 @@ void SettingsAsset::bind(TypeBuilder<SettingsAsset>&) {
 
 nlohmann::json settingsToJson(const SettingsAsset& record) {
     nlohmann::json j = nlohmann::json::object();
+    // A record file names its schema (written by `refit schema` into assets/schemas/), so an
+    // editor checks and completes it; the path is relative to the file's own folder.
+    if (const std::string& path = record.assetPath(); !path.empty()) {
+        std::string up;
+        for (char c : path)
+            if (c == '/')
+                up += "../";
+        j["$schema"] = up + "schemas/record.schema.json";
+    }
     j["type"] = record.typeInfo() ? record.typeInfo()->name : "SettingsAsset";
     if (record.typeInfo())
         for (const FieldInfo* f : record.typeInfo()->allFields())
@@ -69,7 +79,7 @@ void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetSt
     ResolveContext context;
     context.assets = assets;
     try {
-        applyFields(record, *record.typeInfo(), json, "", context, {"type"});
+        applyFields(record, *record.typeInfo(), json, "", context, {"type", "$schema"});
     } catch (const JsonFailure& f) {
         throw recordError(label, f);
     }

@@ -450,9 +450,9 @@ Scene& World::loadScene(int buildIndex, LoadMode mode) {
 
 std::shared_ptr<SceneLoadOperation> World::loadSceneAsync(int buildIndex, LoadMode mode) {
     if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= project_.scenes.size()) {
-        logError(fmt::format("Scene with build index {} cannot be loaded: the build's scene list "
-                             "has {} scenes",
-                             buildIndex, project_.scenes.size()));
+        logError("Scene with build index {} cannot be loaded: the build's scene list "
+                 "has {} scenes",
+                 buildIndex, project_.scenes.size());
         return nullptr;
     }
     auto op = std::make_shared<SceneLoadOperation>();

@@ -91,8 +91,7 @@ SceneObject& World::clone(const SceneObject& original, SceneObject* parent) {
             try {
                 f->set(*to, v, &context);
             } catch (const std::exception& e) {
-                logError(
-                    fmt::format("World::clone(): {}.{}: {}", from->typeName(), f->name, e.what()));
+                logError("World::clone(): {}.{}: {}", from->typeName(), f->name, e.what());
             }
         }
     }

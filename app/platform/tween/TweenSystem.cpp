@@ -127,8 +127,9 @@ void TweenSystem::rotateAdd(SceneObject& object, const RotateOptions& options) {
     t.axis = options.axis;
     t.degrees = std::isfinite(options.degrees) ? options.degrees : 0;
     if (!(glm::length(options.axis) > 1e-6f)) {
-        logWarning("TweenSystem::rotateAdd(): \"" + object.name() +
-                   "\": the rotation axis has no length; nothing turns");
+        logWarning("TweenSystem::rotateAdd(): \"{}\": the rotation axis has no length; nothing "
+                   "turns",
+                   object.name());
         t.degrees = 0;
         t.axis = {1, 0, 0};
     }
@@ -219,8 +220,9 @@ void TweenSystem::complete(SceneObject& object, const std::string& operation) {
         }
     }
     if (!answered)
-        logWarning("TweenSystem: no component of \"" + object.name() + "\" offers \"" + operation +
-                   "\" to call at the end of a tween");
+        logWarning("TweenSystem: no component of \"{}\" offers \"{}\" to call at the end of a "
+                   "tween",
+                   object.name(), operation);
 }
 
 void TweenSystem::shutdown() {

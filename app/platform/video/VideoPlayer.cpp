@@ -215,7 +215,7 @@ bool VideoPlayer::decode(const char* operation, F&& step) {
         return true;
     } catch (const VideoError& e) {
         playing_ = false;
-        logError(std::string("VideoPlayer.") + operation + "(): " + url_ + ": " + e.what());
+        logError("VideoPlayer.{}(): {}: {}", operation, url_, e.what());
         return false;
     }
 }
@@ -245,8 +245,7 @@ void VideoPlayer::Prepare() {
         try {
             audio_ = ffmpeg::AudioOutput::open(decoder_->audioTrack());
         } catch (const VideoError& e) {
-            logWarning("VideoPlayer.Prepare(): " + url_ + ": " + e.what() +
-                       "; playing without sound");
+            logWarning("VideoPlayer.Prepare(): {}: {}; playing without sound", url_, e.what());
         }
         if (audio_) {
             audio_->restartAt(time_);

@@ -26,13 +26,21 @@ public:
     void Take(Ref<Probe> p) { heard = "component on " + p->sceneObject().name(); }
     void Take(std::string s) { heard = "string " + s; }
     void onFrame() override { ++frames; }
+    static inline int shared = 0;
+    static int Bump(int by) { return shared += by; }
+
+private:
+    int secret = 42;
 };
 void Probe::bind(TypeBuilder<Probe>& t) {
     t.field("heard", &Probe::heard)
         .field("frames", &Probe::frames)
         .op("Take", static_cast<void (Probe::*)(SceneObject*)>(&Probe::Take))
         .op("Take", static_cast<void (Probe::*)(Ref<Probe>)>(&Probe::Take))
-        .op("Take", static_cast<void (Probe::*)(std::string)>(&Probe::Take));
+        .op("Take", static_cast<void (Probe::*)(std::string)>(&Probe::Take))
+        .field("shared", &Probe::shared)
+        .op("Bump", &Probe::Bump)
+        .inspect("secret", &Probe::secret);
 }
 
 class ScriptRunnerTest : public test::WorldTest {
@@ -88,6 +96,19 @@ TEST_F(ScriptRunnerTest, DumpsAnswerExistenceCountsIndexesAndMaterials) {
     EXPECT_NE(play(R"([{"dump": ["material:Shape#MeshRenderer[0]._Color"]}])").find("[0,1,0,1]"),
               std::string::npos)
         << "once the renderer has its own copy, that is what it draws with";
+}
+
+TEST_F(ScriptRunnerTest, ClassesAnswerForTheirStaticFieldsAndOperationsOnly) {
+    Probe::shared = 1;
+    EXPECT_EQ(play(R"([{"call": "type:Probe", "op": "Bump", "args": [2]},
+                       {"set": "type:Probe", "field": "shared", "value": 10},
+                       {"dump": ["type:Probe.shared", "A#Probe.secret"]}])"),
+              "{\"frame\":0,\"call\":\"type:Probe.Bump\",\"result\":3}\n"
+              "{\"frame\":0,\"dump\":{\"type:Probe.shared\":10,\"A#Probe.secret\":42}}\n");
+    for (const char* step : {R"({"dump": ["type:Probe.heard"]})",
+                             R"({"call": "type:Probe", "op": "Take", "args": ["x"]})",
+                             R"({"set": "A#Probe", "field": "secret", "value": 1})"})
+        EXPECT_THROW(play(fmt::format("[{}]", step).c_str()), ScriptError) << step;
 }
 
 TEST_F(ScriptRunnerTest, UntilAdvancesToTheConditionOrFailsAtItsLimit) {

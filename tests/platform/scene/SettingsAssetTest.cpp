@@ -81,6 +81,8 @@ TEST_F(SettingsAssetTest, ErrorsNameTheFileTheFieldAndWhatWasWrong) {
         {R"({"type": "RangeRecord", "range": "wide"})",
          "records/r.json: /range: expected a number, found a string"},
         {R"({"range": 2})", "records/r.json: /type: expected the record's type name"},
+        {"{\"type\": \"RangeRecord\",\n \"range\": }",
+         "records/r.json: line 2, column 11: the file is not valid JSON"},
         {R"({"type": "SettingsAsset"})", "records/r.json: /type: expected RangeRecord, found "
                                          "\"SettingsAsset\""},
     };

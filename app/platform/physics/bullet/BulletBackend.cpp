@@ -61,6 +61,7 @@ public:
         : dispatcher_(&configuration_),
           world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
         world_.setForceUpdateAllAabbs(false);
+        broadphase_.m_deferedcollide = true;
         world_.setGravity(btVector3(0, -9.81f, 0));
     }
 

@@ -542,9 +542,9 @@ Font* UiSystem::fontFor(const Text& text) {
             return raw;
         } catch (const std::exception& e) {
             failedFonts_[text.font] = true;
-            logError("UiSystem: the font \"" + text.font + "\" of the text on \"" +
-                     objectPath(text.sceneObject()) + "\" cannot be used: " + e.what() +
-                     "; the default font is used instead");
+            logError("UiSystem: the font \"{}\" of the text on \"{}\" cannot be used: {}; the "
+                     "default font is used instead",
+                     text.font, objectPath(text.sceneObject()), e.what());
         }
     }
     if (!defaultFont_ && !defaultFontFailed_) {
@@ -552,8 +552,8 @@ Font* UiSystem::fontFor(const Text& text) {
             defaultFont_ = Font::load(defaultFontPath_);
         } catch (const std::exception& e) {
             defaultFontFailed_ = true;
-            logError(std::string("UiSystem: the default font cannot be used: ") + e.what() +
-                     "; texts are not drawn");
+            logError("UiSystem: the default font cannot be used: {}; texts are not drawn",
+                     e.what());
         }
     }
     return defaultFont_.get();

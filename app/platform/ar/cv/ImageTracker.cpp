@@ -1,0 +1,121 @@
+#include "platform/ar/cv/ImageTracker.h"
+
+#include <opencv2/video/tracking.hpp>
+
+#include <thread>
+
+namespace refit::ar {
+
+ImageTracker::ImageTracker(CameraIntrinsics camera, TrackerSettings settings)
+    : camera_(std::move(camera)), settings_(settings),
+      worker_(std::make_unique<DetectionWorker>(settings.detectInBackground, settings.features,
+                                                settings.frameFeatures)) {}
+
+ImageTracker::~ImageTracker() {
+    worker_.reset();
+}
+
+int ImageTracker::addTarget(PlanarTarget target) {
+    targets_.push_back(std::make_unique<PlanarTarget>(std::move(target)));
+    trackers_.push_back(std::make_unique<TargetTracker>(*targets_.back(), settings_));
+    reports_.emplace_back();
+    std::vector<const PlanarTarget*> list;
+    for (auto& t : targets_)
+        list.push_back(t.get());
+    worker_->setTargets(std::move(list));
+    return static_cast<int>(targets_.size()) - 1;
+}
+
+const cv::Mat* ImageTracker::grayOf(std::int64_t index) const {
+    for (const auto& [i, gray] : history_)
+        if (i == index)
+            return &gray;
+    return nullptr;
+}
+
+void ImageTracker::applyDetection(DetectionResult result, const CameraFrame& frame) {
+    lastDetectionSeconds_ = result.seconds;
+    const cv::Mat* then = grayOf(result.frameIndex);
+    for (int index : result.refuted)
+        trackers_[static_cast<std::size_t>(index)]->refuted();
+    for (Detection& d : result.found) {
+        std::vector<cv::Point2f> card = std::move(d.cardPixels);
+        std::vector<cv::Point2f> now = std::move(d.framePixels);
+        if (result.frameIndex != frame.index) {
+            // The detection saw an older frame: carry its points to this one.
+            if (!then)
+                continue;
+            std::vector<cv::Point2f> next;
+            std::vector<unsigned char> ok;
+            std::vector<float> error;
+            cv::calcOpticalFlowPyrLK(*then, frame.gray, now, next, ok, error, {21, 21}, 4);
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < next.size(); ++i)
+                if (ok[i]) {
+                    card[kept] = card[i];
+                    now[kept] = next[i];
+                    ++kept;
+                }
+            card.resize(kept);
+            now.resize(kept);
+        }
+        if (card.size() < static_cast<std::size_t>(settings_.minInliers))
+            continue;
+        trackers_[static_cast<std::size_t>(d.target)]->detected(frame.gray, card, now);
+        ++detectionsApplied_;
+    }
+}
+
+const std::vector<TargetReport>& ImageTracker::process(const CameraFrame& frame) {
+    if (auto result = worker_->take())
+        applyDetection(std::move(*result), frame);
+    for (std::size_t i = 0; i < trackers_.size(); ++i) {
+        trackers_[i]->track(previous_, frame.gray, camera_, frame.time);
+        reports_[i] = trackers_[i]->report();
+    }
+    // A source may reuse its buffers for the next frame: keep copies.
+    cv::Mat kept = frame.gray.clone();
+    history_.emplace_back(frame.index, kept);
+    while (history_.size() > 12)
+        history_.pop_front();
+    previous_ = kept;
+    std::vector<DetectionRequest> wanted;
+    for (std::size_t i = 0; i < trackers_.size(); ++i)
+        if (trackers_[i]->wantsDetection(frame.index)) {
+            DetectionRequest r;
+            r.target = static_cast<int>(i);
+            r.tracked = trackers_[i]->isFollowed();
+            r.homography = trackers_[i]->homography();
+            wanted.push_back(r);
+        }
+    if (!wanted.empty() && !worker_->busy() && worker_->submit(kept, frame.index, wanted))
+        for (const DetectionRequest& r : wanted)
+            trackers_[static_cast<std::size_t>(r.target)]->detectionRequested(frame.index);
+    return reports_;
+}
+
+const std::vector<TargetReport>& ImageTracker::missFrame(double time) {
+    for (std::size_t i = 0; i < trackers_.size(); ++i) {
+        trackers_[i]->miss(time);
+        reports_[i] = trackers_[i]->report();
+    }
+    return reports_;
+}
+
+void ImageTracker::loseAll() {
+    finishDetection();
+    worker_->take();
+    for (std::size_t i = 0; i < trackers_.size(); ++i) {
+        trackers_[i]->lose();
+        reports_[i] = trackers_[i]->report();
+    }
+    history_.clear();
+    previous_ = cv::Mat();
+}
+
+void ImageTracker::finishDetection() {
+    while (worker_->busy())
+        std::this_thread::yield();
+}
+
+} // namespace refit::ar

@@ -1,0 +1,291 @@
+#include "platform/ar/cv/ImageTrackingSystem.h"
+
+#include "platform/ar/ArSession.h"
+#include "platform/ar/TrackedTarget.h"
+#include "platform/ar/cv/CaptureCameraSource.h"
+#include "platform/ar/cv/SyntheticCameraSource.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Texture.h"
+#include "platform/scene/SceneObject.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace refit::ar {
+
+ImageTrackingSystem::ImageTrackingSystem(World& world) : world_(world) {}
+
+ImageTrackingSystem::~ImageTrackingSystem() = default;
+
+ImageTrackingSystem& ImageTrackingSystem::install(World& world, const ArCameraOptions& options) {
+    ImageTrackingSystem& s = world.system<ImageTrackingSystem>();
+    s.options_ = options;
+    s.ownSource_ = false;
+    s.syntheticFeed_ = false;
+    s.source_.reset();
+    s.tracker_.reset();
+    s.opened_ = false;
+    return s;
+}
+
+ImageTrackingSystem& ImageTrackingSystem::install(World& world,
+                                                  std::unique_ptr<CameraSource> source,
+                                                  const TrackerSettings& settings) {
+    ImageTrackingSystem& s = world.system<ImageTrackingSystem>();
+    s.options_ = {};
+    s.options_.tracker = settings;
+    s.ownSource_ = true;
+    s.syntheticFeed_ = false;
+    s.source_ = std::move(source);
+    s.tracker_.reset();
+    s.opened_ = false;
+    return s;
+}
+
+SyntheticCameraSource* ImageTrackingSystem::syntheticSource() const {
+    return source_ && source_->isSynthetic() ? static_cast<SyntheticCameraSource*>(source_.get())
+                                             : nullptr;
+}
+
+void ImageTrackingSystem::shutdown() {
+    tracker_.reset();
+    texture_.reset();
+}
+
+void ImageTrackingSystem::openSource() {
+    opened_ = true;
+    using Source = ArCameraOptions::Source;
+    if (!ownSource_) {
+        Source kind = options_.source;
+        std::string location = options_.location;
+        if (kind == Source::Auto) {
+            location = CaptureCameraSource::findDevice();
+            kind = location.empty() ? Source::Synthetic : Source::Device;
+            if (kind == Source::Synthetic)
+                logInfo("AR camera: no camera device found, the synthetic view stands in");
+        }
+        syntheticFeed_ = kind == Source::Synthetic;
+        if (!syntheticFeed_) {
+            auto capture = std::make_unique<CaptureCameraSource>(
+                kind == Source::Device ? CaptureCameraSource::Kind::Device
+                                       : CaptureCameraSource::Kind::File,
+                location, options_.width, options_.height);
+            if (!capture->isOpen()) {
+                logError(fmt::format("AR camera {}: {}; the targets stay lost", location,
+                                     capture->lastError()));
+                sourceFailed_ = true;
+                nextReopen_ = world_.time().realTime + 2;
+            } else {
+                logInfo(fmt::format("AR camera {}: {}x{}", location, capture->intrinsics().width,
+                                    capture->intrinsics().height));
+            }
+            source_ = std::move(capture);
+        }
+        ArSession::of(world_).setEmulation(kind == Source::Synthetic);
+    } else {
+        ArSession::of(world_).setEmulation(source_ && source_->isSynthetic());
+    }
+    CameraIntrinsics intrinsics =
+        syntheticFeed_
+            ? CameraIntrinsics::forResolution(options_.syntheticWidth, options_.syntheticHeight)
+            : CameraIntrinsics::forResolution(options_.width, options_.height);
+    if (!options_.calibration.empty()) {
+        try {
+            intrinsics = CameraIntrinsics::load(options_.calibration);
+            logInfo(fmt::format("AR camera calibration {}: fx {:.1f}, fy {:.1f} at {}x{}",
+                                options_.calibration, intrinsics.fx, intrinsics.fy,
+                                intrinsics.width, intrinsics.height));
+            if (source_)
+                source_->setIntrinsics(intrinsics);
+        } catch (const std::exception& e) {
+            logError(fmt::format("AR camera calibration {}; the default for the resolution is "
+                                 "used",
+                                 e.what()));
+            options_.calibration.clear();
+        }
+    }
+    if (source_ && source_->isOpen())
+        intrinsics = source_->intrinsics();
+    tracker_ = std::make_unique<ImageTracker>(intrinsics, options_.tracker);
+    targetIndex_.clear();
+}
+
+void ImageTrackingSystem::rebuildSynthetic(const std::vector<TrackedTarget*>& targets) {
+    // The cards lie where the scene puts the targets, in the frame of the first one.
+    std::string names;
+    std::vector<SyntheticCard> cards;
+    const SceneObject* first = nullptr;
+    for (TrackedTarget* t : targets) {
+        auto it = targetIndex_.find(t->targetName);
+        if (it == targetIndex_.end() || names.find("|" + t->targetName + "|") != std::string::npos)
+            continue;
+        names += "|" + t->targetName + "|";
+        const SceneObject& o = t->sceneObject();
+        if (!first)
+            first = &o;
+        Quat inverse = glm::inverse(first->rotation());
+        cards.push_back(syntheticCardOf(tracker_->target(it->second),
+                                        inverse * (o.position() - first->position()),
+                                        inverse * o.rotation()));
+    }
+    if (names == syntheticCards_ && source_)
+        return;
+    syntheticCards_ = names;
+    CameraIntrinsics intrinsics = tracker_->intrinsics();
+    SyntheticPath path;
+    try {
+        path = SyntheticPath(SyntheticPath::kindFromName(options_.syntheticPath), options_.seed,
+                             options_.syntheticDistance, options_.syntheticLookHeight);
+    } catch (const std::exception& e) {
+        logError(fmt::format("AR camera: {}; the visit path is used", e.what()));
+    }
+    source_ = std::make_unique<SyntheticCameraSource>(std::move(cards), path, intrinsics,
+                                                      options_.effects);
+}
+
+void ImageTrackingSystem::syncTargets(const std::vector<TrackedTarget*>& targets) {
+    for (TrackedTarget* t : targets) {
+        const std::string& name = t->targetName;
+        if (name.empty() || targetIndex_.count(name) || failedTargets_.count(name))
+            continue;
+        try {
+            targetIndex_[name] = tracker_->addTarget(loadTarget(world_.assets(), name));
+            logInfo(fmt::format("AR target \"{}\": ready, {} features", name,
+                                tracker_->target(targetIndex_[name]).features.keypoints.size()));
+        } catch (const std::exception& e) {
+            failedTargets_.insert(name);
+            logError(fmt::format("AR target \"{}\": {}; it stays lost", name, e.what()));
+        }
+    }
+}
+
+void ImageTrackingSystem::input() {
+    if (!opened_)
+        openSource();
+    std::vector<TrackedTarget*> targets = world_.findComponents<TrackedTarget>();
+    active_ = !targets.empty();
+    if (!active_)
+        return;
+    syncTargets(targets);
+    if (syntheticFeed_)
+        rebuildSynthetic(targets);
+    double now = world_.time().realTime;
+    bool read = false;
+    if (source_ && !sourceFailed_)
+        read = source_->read(now, frame_);
+    if (!read && source_ && !sourceFailed_) {
+        sourceFailed_ = true;
+        nextReopen_ = now + 2;
+        logWarning(fmt::format("AR camera {}: no picture; the targets are lost until it comes "
+                               "back",
+                               source_->description()));
+        tracker_->loseAll();
+    } else if (sourceFailed_ && source_ && now >= nextReopen_) {
+        nextReopen_ = now + 2;
+        if (source_->reopen()) {
+            sourceFailed_ = false;
+            tracker_->setIntrinsics(source_->intrinsics());
+            logInfo(fmt::format("AR camera {}: pictures again", source_->description()));
+        }
+    }
+    if (read) {
+        if (frame_.color.cols != tracker_->intrinsics().width ||
+            frame_.color.rows != tracker_->intrinsics().height)
+            tracker_->setIntrinsics(source_->intrinsics());
+        tracker_->process(frame_);
+        updateTexture(frame_);
+    }
+    applyReports(targets);
+    placeContent(targets);
+}
+
+void ImageTrackingSystem::applyReports(const std::vector<TrackedTarget*>& targets) {
+    for (TrackedTarget* t : targets) {
+        auto it = targetIndex_.find(t->targetName);
+        if (it == targetIndex_.end())
+            continue;
+        const TargetReport& r = tracker_->reports()[static_cast<std::size_t>(it->second)];
+        if (r.hasPose) {
+            Vec3 p;
+            Quat q;
+            r.pose.toEngine(p, q);
+            t->setPoseInCamera(p, q);
+        } else {
+            t->clearPose();
+        }
+    }
+    // Statuses after every pose, so that a handler sees the poses of this frame.
+    for (TrackedTarget* t : targets) {
+        auto it = targetIndex_.find(t->targetName);
+        if (it != targetIndex_.end())
+            t->setStatus(tracker_->reports()[static_cast<std::size_t>(it->second)].status);
+    }
+}
+
+void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& targets) {
+    Camera* camera = Camera::main(world_);
+    if (!camera)
+        return;
+    const Graphics& g = Graphics::of(world_);
+    camera->fieldOfView = fieldOfViewFor(g.screenWidth(), g.screenHeight());
+    SceneObject& eye = camera->sceneObject();
+    TrackedTarget* centre = nullptr;
+    for (TrackedTarget* t : targets)
+        if (t->hasPose() && isFoundStatus(t->status())) {
+            centre = t;
+            break;
+        }
+    if (!centre)
+        return;
+    // The first target in view stays put; the camera stands where that target says.
+    const SceneObject& anchor = centre->sceneObject();
+    Quat cameraRotation =
+        glm::normalize(anchor.rotation() * glm::inverse(centre->rotationInCamera()));
+    Vec3 cameraPosition = anchor.position() - cameraRotation * centre->positionInCamera();
+    eye.setPosition(cameraPosition);
+    eye.setRotation(cameraRotation);
+    for (TrackedTarget* t : targets)
+        if (t != centre && t->hasPose() && isFoundStatus(t->status()) &&
+            t->targetName != centre->targetName) {
+            t->sceneObject().setPosition(cameraPosition + cameraRotation * t->positionInCamera());
+            t->sceneObject().setRotation(glm::normalize(cameraRotation * t->rotationInCamera()));
+        }
+}
+
+Vec4 ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight) const {
+    if (!tracker_ || screenWidth <= 0 || screenHeight <= 0)
+        return {0, 0, 1, 1};
+    const CameraIntrinsics& k = tracker_->intrinsics();
+    // The picture covers the screen: scaled by the larger factor, the rest cropped evenly.
+    double scale = std::max(static_cast<double>(screenWidth) / k.width,
+                            static_cast<double>(screenHeight) / k.height);
+    double w = screenWidth / scale / k.width, h = screenHeight / scale / k.height;
+    return {static_cast<float>((1 - w) / 2), static_cast<float>((1 - h) / 2), static_cast<float>(w),
+            static_cast<float>(h)};
+}
+
+float ImageTrackingSystem::fieldOfViewFor(int screenWidth, int screenHeight) const {
+    if (!tracker_)
+        return 60;
+    const CameraIntrinsics& k = tracker_->intrinsics();
+    double visibleRows = visibleRegionFor(screenWidth, screenHeight).w * k.height;
+    return static_cast<float>(2.0 * std::atan(0.5 * visibleRows / k.fy) * 180.0 / CV_PI);
+}
+
+void ImageTrackingSystem::updateTexture(const CameraFrame& frame) {
+    if (!texture_)
+        texture_ = std::make_shared<Texture>();
+    if (texture_->width() != frame.color.cols || texture_->height() != frame.color.rows)
+        texture_->resize(frame.color.cols, frame.color.rows);
+    cv::Mat rgba(frame.color.rows, frame.color.cols, CV_8UC4, texture_->editPixels().data());
+    cv::cvtColor(frame.color, rgba, cv::COLOR_BGR2RGBA);
+    hasPicture_ = true;
+}
+
+} // namespace refit::ar

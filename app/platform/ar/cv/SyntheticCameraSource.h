@@ -1,0 +1,88 @@
+#pragma once
+// The synthetic feed: the printed cards seen from a virtual camera that follows a path, drawn
+// with known poses and intrinsics over a textured floor, with sensor noise, motion blur, exposure
+// changes and a hand that covers part of the first card. The tracker cannot tell it from a
+// device; tests and benchmarks compare what it tracked with the poses the frames were drawn from.
+
+#include "platform/ar/cv/CameraSource.h"
+#include "platform/ar/cv/SyntheticPath.h"
+#include "platform/ar/cv/TargetPose.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace refit::ar {
+
+struct SyntheticCard {
+    std::string name;
+    cv::Mat picture; // BGR
+    double physicalWidth = 0.4;
+    // Placement in the path's frame (the first card at the origin); the card lies in its x-z
+    // plane, face toward +y.
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+};
+
+struct PlanarTarget;
+// The card of a target at a placement.
+SyntheticCard syntheticCardOf(const PlanarTarget& target, const Vec3& position = Vec3(0),
+                              const Quat& rotation = Quat(1, 0, 0, 0));
+
+struct SyntheticEffects {
+    double noiseSigma = 2.0;     // grey levels
+    double shutterSeconds = 0.0; // motion blur over this exposure time; 0: none
+    bool occlusion = true;       // the path's hand
+    bool exposure = true;        // the path's exposure changes
+    // A hand over the first card between these times (seconds), whatever the path says.
+    double coverFrom = -1, coverTo = -1;
+    float coverAmount = 1;
+    std::uint32_t seed = 1;
+};
+
+class SyntheticCameraSource : public CameraSource {
+public:
+    SyntheticCameraSource(std::vector<SyntheticCard> cards, SyntheticPath path,
+                          CameraIntrinsics intrinsics = CameraIntrinsics::forResolution(640, 480),
+                          SyntheticEffects effects = {});
+
+    std::string description() const override { return "synthetic view"; }
+    bool isOpen() const override { return true; }
+    bool read(double time, CameraFrame& frame) override;
+    const CameraIntrinsics& intrinsics() const override { return intrinsics_; }
+    void setIntrinsics(const CameraIntrinsics& intrinsics) override { intrinsics_ = intrinsics; }
+    bool isSynthetic() const override { return true; }
+
+    // Draws the view from a camera placement (path frame) without effects of the path.
+    void draw(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
+
+    // The true pose of a card in the last frame read; empty when it was behind the camera.
+    std::optional<TargetPose> truePose(const std::string& card) const;
+    // The true pixel corners of a card in the last frame read (top left, top right, bottom
+    // right, bottom left of its picture).
+    std::vector<cv::Point2f> trueCorners(const std::string& card) const;
+    const SyntheticMoment& lastMoment() const { return moment_; }
+    SyntheticPath& path() { return path_; }
+    SyntheticEffects& effects() { return effects_; }
+    const std::vector<SyntheticCard>& cards() const { return cards_; }
+    // Placement of a card in the camera's engine frame for a given camera placement.
+    static TargetPose poseInCamera(const SyntheticCard& card, const Vec3& cameraPosition,
+                                   const Quat& cameraRotation);
+
+private:
+    void drawFloor(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
+    cv::Matx33d cardHomography(const SyntheticCard& card, const TargetPose& pose, int pictureWidth,
+                               int pictureHeight) const;
+    std::vector<SyntheticCard> cards_;
+    SyntheticPath path_;
+    CameraIntrinsics intrinsics_;
+    SyntheticEffects effects_;
+    cv::Mat floor_;
+    double floorSize_ = 3.0; // metres
+    cv::RNG noise_;
+    std::int64_t index_ = 0;
+    SyntheticMoment moment_;
+    std::map<std::string, TargetPose> truth_;
+};
+
+} // namespace refit::ar

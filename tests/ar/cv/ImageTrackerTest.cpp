@@ -1,0 +1,195 @@
+// The tracker on the synthetic feed against the poses the frames were drawn from: statuses over
+// a visit, the pose and the overlay's corners, a hand over the card, looking away, frames
+// without the card, two targets, and detection on its own thread.
+
+#include "platform/ar/cv/ImageTracker.h"
+#include "platform/ar/cv/SyntheticCameraSource.h"
+#include "platform/ar/cv/TargetCard.h"
+#include "platform/Platform.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/Reflection.h"
+
+#include <opencv2/calib3d.hpp>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace refit;
+using namespace refit::ar;
+
+namespace {
+
+const PlanarTarget& specimenCard() {
+    static PlanarTarget target = [] {
+        AssetStore assets(REFIT_ASSETS_DIR);
+        return loadTarget(assets, "specimen-card");
+    }();
+    return target;
+}
+
+double cornerError(const PlanarTarget& target, const TargetPose& pose, const CameraIntrinsics& k,
+                   const std::vector<cv::Point2f>& truth) {
+    std::vector<cv::Point2f> c;
+    cv::projectPoints(target.cornerPoints(), pose.rodrigues(), pose.translation,
+                      cv::Mat(k.matrix()), cv::noArray(), c);
+    double worst = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        worst = std::max(worst, cv::norm(c[i] - truth[i]));
+    return worst;
+}
+
+TrackerSettings synchronous() {
+    registerPlatform(TypeRegistry::instance()); // the statuses' names
+    TrackerSettings s;
+    s.detectInBackground = false;
+    return s;
+}
+
+} // namespace
+
+TEST(ImageTracker, StatusesAndOverlayFollowAVisit) {
+    // The visit: looking away for the first second, then the card with gentle motion and blur; a
+    // hand over part of the card from 12 to 14.5 s; a dim spell from 17 to 19.5 s; looking away
+    // from 22 to 25 s.
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    SyntheticEffects fx;
+    fx.shutterSeconds = 1.0 / 60;
+    SyntheticCameraSource feed({syntheticCardOf(specimenCard())},
+                               SyntheticPath(SyntheticPath::Kind::Visit), k, fx);
+    ImageTracker tracker(k, synchronous());
+    tracker.addTarget(specimenCard());
+    std::map<double, std::string> statusAt;
+    std::vector<std::string> changes{"lost"};
+    double worstTracked = 0, worstAt = 0;
+    CameraFrame frame;
+    // Ten frames a second keeps the test short; the tracker copes with the larger steps (the
+    // overlay trails a little more when the camera turns away fast).
+    const double fps = 10;
+    for (int n = 0; n < 27 * fps; ++n) {
+        double t = n / fps;
+        feed.read(t, frame);
+        const TargetReport& r = tracker.process(frame).front();
+        std::string s = trackingStatusName(r.status);
+        std::string seen = isFoundStatus(r.status) ? "found" : "lost";
+        if (seen != changes.back())
+            changes.push_back(seen);
+        for (double probe : {0.5, 3.0, 13.0, 18.5, 23.5, 26.5})
+            if (std::abs(t - probe) < 0.5 / fps)
+                statusAt[probe] = s;
+        std::vector<cv::Point2f> truth = feed.trueCorners("specimen-card");
+        bool inView = truth.size() == 4 && std::all_of(truth.begin(), truth.end(), [](auto p) {
+                          return p.x > 0 && p.y > 0 && p.x < 640 && p.y < 480;
+                      });
+        if (r.status == TrackingStatus::Tracked && inView) {
+            double e = cornerError(specimenCard(), r.pose, k, truth);
+            if (e > worstTracked)
+                worstTracked = e, worstAt = t;
+        }
+    }
+    std::map<double, std::string> expected{{0.5, "no-pose"},           {3.0, "tracked"},
+                                           {13.0, "tracked"},          {18.5, "tracked"},
+                                           {23.5, "extended-tracked"}, {26.5, "tracked"}};
+    EXPECT_EQ(statusAt, expected);
+    // Found once, lost only when the extended time is over after looking away, found again.
+    std::vector<std::string> expectedChanges{"lost", "found", "lost", "found"};
+    EXPECT_EQ(changes, expectedChanges);
+    EXPECT_LT(worstTracked, 6.0) << "at " << worstAt << " s";
+}
+
+TEST(ImageTracker, RecoversWithinFramesAfterTheCardIsCoveredAndNeverFindsItOnTheFloor) {
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    SyntheticEffects fx;
+    fx.coverFrom = 2;
+    fx.coverTo = 3;
+    SyntheticCameraSource feed({syntheticCardOf(specimenCard())},
+                               SyntheticPath(SyntheticPath::Kind::Still), k, fx);
+    ImageTracker tracker(k, synchronous());
+    tracker.addTarget(specimenCard());
+    CameraFrame frame;
+    int recovered = -1;
+    for (int n = 0; n < 150; ++n) {
+        double t = n / 30.0;
+        feed.read(t, frame);
+        const TargetReport& r = tracker.process(frame).front();
+        if (t > 2.8 && t < 2.95) {
+            EXPECT_EQ(r.status, TrackingStatus::ExtendedTracked) << t;
+        }
+        if (t >= 3 && recovered < 0 && r.status == TrackingStatus::Tracked &&
+            cornerError(specimenCard(), r.pose, k, feed.trueCorners("specimen-card")) < 2)
+            recovered = n - 90;
+    }
+    EXPECT_GE(recovered, 0);
+    EXPECT_LE(recovered, 5);
+
+    // The floor alone, and a different card: never a pose.
+    PlanarTarget floorCard = makeTarget("floor", drawFloorCard(), 0.6);
+    for (bool withOtherCard : {false, true}) {
+        std::vector<SyntheticCard> cards;
+        if (withOtherCard)
+            cards.push_back(syntheticCardOf(floorCard));
+        SyntheticCameraSource empty(cards, SyntheticPath(SyntheticPath::Kind::Random, 4), k, {});
+        ImageTracker lonely(k, synchronous());
+        lonely.addTarget(specimenCard());
+        for (int n = 0; n < 40; ++n) {
+            empty.read(n / 10.0, frame);
+            ASSERT_EQ(lonely.process(frame).front().status, TrackingStatus::NoPose) << n;
+        }
+    }
+}
+
+TEST(ImageTracker, TracksTwoTargetsAtTheirOwnPoses) {
+    CameraIntrinsics k = CameraIntrinsics::forResolution(1280, 720);
+    PlanarTarget floorCard = makeTarget("floor-card", drawFloorCard(), 0.6);
+    Vec3 beside{0.75f, 0, 0.1f};
+    Quat turned = glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0));
+    SyntheticCameraSource feed(
+        {syntheticCardOf(specimenCard()), syntheticCardOf(floorCard, beside, turned)},
+        SyntheticPath(SyntheticPath::Kind::Still, 1, 1.6f, 0.0f), k, {});
+    ImageTracker tracker(k, synchronous());
+    tracker.addTarget(specimenCard());
+    tracker.addTarget(floorCard);
+    CameraFrame frame;
+    for (int n = 0; n < 20; ++n) {
+        feed.read(n / 30.0, frame);
+        tracker.process(frame);
+    }
+    const auto& reports = tracker.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const char* name = i == 0 ? "specimen-card" : "floor-card";
+        EXPECT_EQ(reports[i].status, TrackingStatus::Tracked) << name;
+        EXPECT_LT(cornerError(tracker.target(static_cast<int>(i)), reports[i].pose, k,
+                              feed.trueCorners(name)),
+                  3.0)
+            << name;
+    }
+    // Their poses agree on where the second card lies relative to the first.
+    Vec3 p0, p1;
+    Quat q0, q1;
+    reports[0].pose.toEngine(p0, q0);
+    reports[1].pose.toEngine(p1, q1);
+    Vec3 relative = glm::inverse(q0) * (p1 - p0);
+    EXPECT_LT(glm::length(relative - beside), 0.02f);
+}
+
+TEST(ImageTracker, DetectionOnItsOwnThreadReachesTheMainThreadAtAFrameStart) {
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    SyntheticCameraSource feed({syntheticCardOf(specimenCard())},
+                               SyntheticPath(SyntheticPath::Kind::Still), k, {});
+    ImageTracker tracker(k); // detection in the background
+    tracker.addTarget(specimenCard());
+    CameraFrame frame;
+    feed.read(0, frame);
+    // The frame that starts a detection is not held up by it: no pose yet.
+    EXPECT_EQ(tracker.process(frame).front().status, TrackingStatus::NoPose);
+    tracker.finishDetection();
+    // The finished detection is taken at the next frame.
+    feed.read(1 / 30.0, frame);
+    EXPECT_EQ(tracker.process(frame).front().status, TrackingStatus::Detected);
+    for (int n = 2; n < 6; ++n) {
+        feed.read(n / 30.0, frame);
+        tracker.process(frame);
+    }
+    EXPECT_EQ(tracker.reports().front().status, TrackingStatus::Tracked);
+}

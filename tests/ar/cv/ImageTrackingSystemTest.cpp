@@ -1,0 +1,191 @@
+// The AR camera in a world: statuses reach the target's handlers at the start of a frame, the
+// main camera moves so that the target's corners are drawn where the camera picture shows them,
+// and bad input (a missing device, file, target or calibration; a camera that stops) is logged
+// and leaves the targets lost while the rest goes on.
+
+#include "support/TestWorld.h"
+
+#include "platform/ar/Tracking.h"
+#include "platform/ar/cv/ImageTrackingSystem.h"
+#include "platform/ar/cv/SyntheticCameraSource.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Graphics.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace refit;
+using namespace refit::ar;
+using namespace refit::test;
+
+namespace {
+
+class Recorder : public TargetEventHandler {
+    REFIT_TYPE(Recorder, TargetEventHandler)
+public:
+    std::vector<std::string> events;
+    void trackingFound() override {
+        TargetEventHandler::trackingFound();
+        TrackedTarget* t = getComponent<TrackedTarget>();
+        events.push_back(t->hasPose() ? "found" : "found without a pose");
+    }
+    void trackingLost() override {
+        TargetEventHandler::trackingLost();
+        events.push_back("lost");
+    }
+};
+void Recorder::bind(TypeBuilder<Recorder>&) {}
+
+// A device that stops delivering after some frames, and comes back when reopened.
+class StoppingSource : public SyntheticCameraSource {
+public:
+    using SyntheticCameraSource::SyntheticCameraSource;
+    int framesLeft = 1000;
+    bool canReopen = false;
+    std::string description() const override { return "/dev/video7"; }
+    bool read(double time, CameraFrame& frame) override {
+        return framesLeft-- > 0 && SyntheticCameraSource::read(time, frame);
+    }
+    bool reopen() override {
+        if (canReopen)
+            framesLeft = 1000;
+        return canReopen;
+    }
+};
+
+class ImageTrackingSystemTest : public WorldTest {
+protected:
+    ImageTrackingSystemTest() {
+        TypeRegistry::instance().add<Recorder>();
+        Graphics::of(*world).setScreenSize(640, 480);
+        SceneObject& eye = createObject("Main Camera");
+        camera = &eye.addComponent<Camera>();
+        camera->isMain = true;
+        camera->nearClipPlane = 0.01f;
+        SceneObject& card = createObject("Image Target");
+        // The scene puts the card anywhere: the camera is moved to match.
+        card.setPosition({0.3f, -0.4f, 1.0f});
+        card.setRotation(glm::angleAxis(glm::radians(20.0f), Vec3(0, 1, 0)));
+        target = &card.addComponent<TrackedTarget>();
+        target->targetName = "specimen-card";
+        recorder = &card.addComponent<Recorder>();
+    }
+
+    StoppingSource& install(SyntheticPath path = SyntheticPath(SyntheticPath::Kind::Still)) {
+        AssetStore assets(assetsDir());
+        auto source = std::make_unique<StoppingSource>(
+            std::vector<SyntheticCard>{syntheticCardOf(loadTarget(assets, "specimen-card"))}, path,
+            CameraIntrinsics::forResolution(640, 480));
+        StoppingSource& s = *source;
+        TrackerSettings settings;
+        settings.detectInBackground = false;
+        ImageTrackingSystem::install(*world, std::move(source), settings);
+        return s;
+    }
+
+    Camera* camera;
+    TrackedTarget* target;
+    Recorder* recorder;
+};
+
+} // namespace
+
+TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
+    StoppingSource& feed = install(SyntheticPath(SyntheticPath::Kind::Random, 9));
+    double worst = 0;
+    for (int n = 0; n < 60; ++n) {
+        step(1.0f / 30);
+        if (target->status() != TrackingStatus::Tracked)
+            continue;
+        // The card's corners in the scene, through the 3D camera, against where the picture
+        // has them (its rows run down, the screen's up).
+        const SceneObject& card = target->sceneObject();
+        float hw = 0.594f / 2, hh = hw * 900 / 1200;
+        Vec3 corners[] = {{-hw, 0, hh}, {hw, 0, hh}, {hw, 0, -hh}, {-hw, 0, -hh}};
+        std::vector<cv::Point2f> truth = feed.trueCorners("specimen-card");
+        for (int i = 0; i < 4; ++i) {
+            Vec3 s = camera->worldToScreenPoint(card.position() + card.rotation() * corners[i]);
+            cv::Point2f drawn(s.x - 0.5f, 480 - s.y - 0.5f);
+            worst = std::max(worst, cv::norm(drawn - truth[static_cast<std::size_t>(i)]));
+        }
+    }
+    EXPECT_EQ(target->status(), TrackingStatus::Tracked);
+    EXPECT_LT(worst, 3.0);
+    // The registration report came first, then found with the pose already set.
+    ASSERT_GE(recorder->events.size(), 2u);
+    EXPECT_EQ(recorder->events[0], "lost");
+    EXPECT_EQ(recorder->events[1], "found");
+    EXPECT_TRUE(ArSession::of(*world).isEmulation());
+}
+
+TEST_F(ImageTrackingSystemTest, ACameraThatStopsLosesTheTargetsUntilItComesBack) {
+    StoppingSource& feed = install();
+    stepFrames(10, 1.0f / 30);
+    EXPECT_EQ(target->status(), TrackingStatus::Tracked);
+    feed.framesLeft = 0;
+    step(1.0f / 30);
+    EXPECT_EQ(target->status(), TrackingStatus::NoPose);
+    EXPECT_EQ(recorder->events.back(), "lost");
+    EXPECT_EQ(logTexts(LogLevel::Warning),
+              std::vector<std::string>{
+                  "AR camera /dev/video7: no picture; the targets are lost until it comes back"});
+    // It is tried again every two seconds.
+    feed.canReopen = true;
+    advance(2.5, 1.0f / 30);
+    EXPECT_TRUE(Log::instance().contains("AR camera /dev/video7: pictures again"));
+    EXPECT_EQ(target->status(), TrackingStatus::Tracked);
+}
+
+TEST_F(ImageTrackingSystemTest, BadInputIsLoggedAndTheTargetsStayLost) {
+    auto dir = std::filesystem::temp_directory_path() / "refit_ar_bad_input";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "broken.yml") << "camera_matrix: [";
+    struct Case {
+        ArCameraOptions::Source source;
+        std::string location, calibration, targetName, logged;
+        TrackingStatus status;
+    } cases[] = {
+        {ArCameraOptions::Source::Device, "/dev/video-none", "", "specimen-card",
+         "AR camera /dev/video-none: no such device; the targets stay lost",
+         TrackingStatus::NoPose},
+        {ArCameraOptions::Source::File, (dir / "visit.mp4").string(), "", "specimen-card",
+         "AR camera " + (dir / "visit.mp4").string() + ": no such file; the targets stay lost",
+         TrackingStatus::NoPose},
+        {ArCameraOptions::Source::Synthetic, "", "", "no-such-card",
+         "AR target \"no-such-card\": AssetStore::readText(): targets/no-such-card.json: cannot "
+         "open the file; it stays lost",
+         TrackingStatus::NoPose},
+        {ArCameraOptions::Source::Synthetic, "", (dir / "broken.yml").string(), "specimen-card",
+         "AR camera calibration " + (dir / "broken.yml").string() +
+             ": not a readable OpenCV YAML file; the default for the resolution is used",
+         TrackingStatus::Tracked},
+    };
+    for (const Case& c : cases) {
+        world = std::make_unique<World>(assetsDir());
+        Graphics::of(*world).setScreenSize(640, 480);
+        Scene& s = world->createScene("Bad input");
+        s.createObject("Main Camera").addComponent<Camera>().isMain = true;
+        SceneObject& card = s.createObject("Image Target");
+        TrackedTarget& t = card.addComponent<TrackedTarget>();
+        t.targetName = c.targetName;
+        Recorder& r = card.addComponent<Recorder>();
+        ArCameraOptions options;
+        options.source = c.source;
+        options.location = c.location;
+        options.calibration = c.calibration;
+        options.syntheticPath = "still";
+        options.syntheticDistance = 1.1f;
+        options.syntheticLookHeight = 0;
+        options.syntheticWidth = 640;
+        options.syntheticHeight = 480;
+        options.tracker.detectInBackground = false;
+        ImageTrackingSystem::install(*world, options);
+        clearLog();
+        for (int n = 0; n < 10; ++n)
+            world->step(1.0f / 30);
+        EXPECT_EQ(logTexts(LogLevel::Error), std::vector<std::string>{c.logged}) << c.logged;
+        EXPECT_EQ(t.status(), c.status) << c.logged;
+        EXPECT_EQ(r.events.front(), "lost") << c.logged;
+    }
+}
