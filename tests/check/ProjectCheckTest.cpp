@@ -52,6 +52,8 @@ TEST_F(ProjectCheckTest, EveryBrokenFileIsReportedWithItsLocation) {
     write("clips/broken.mp4", "not a clip at all");
     write("video/videodata.txt", "h\nh\nAB");
     write("notes.json", "{");
+    write("shaders/Bad.glsl", "#shader \"X/Bad\"\n#pass\n#fragment\n"
+                              "void main() { refit_Target = texture(nothing, v_uv); }\n");
     Report r = checkProject(dir);
     auto found = lines(r);
     const char* expected[] = {
@@ -63,13 +65,15 @@ TEST_F(ProjectCheckTest, EveryBrokenFileIsReportedWithItsLocation) {
         "clips/broken.mp4: error: ",
         "video/videodata.txt: error: line 2: a piece line needs its code in characters 0 to 2",
         "notes.json: error: ",
+        "shaders/Bad.glsl: error: pass \"\", GLSL 3.30 fragment stage: ERROR: ",
+        "shaders/Bad.glsl: error: pass \"\", GLSL ES 3.00 fragment stage: ERROR: ",
     };
     for (const char* e : expected) {
         bool seen = std::any_of(found.begin(), found.end(),
                                 [&](const std::string& l) { return l.rfind(e, 0) == 0; });
         EXPECT_TRUE(seen) << e << "\nin " << ::testing::PrintToString(found);
     }
-    EXPECT_EQ(r.errors(), 7);
+    EXPECT_EQ(r.errors(), 9);
 }
 
 TEST_F(ProjectCheckTest, LocationsThatNameNoFileAndUnusedFilesAreWarnings) {

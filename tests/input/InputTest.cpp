@@ -170,6 +170,20 @@ TEST_F(InputTest, TheWheelPinchesAndACanceledFingerLiftsAsCanceled) {
     EXPECT_EQ(input().touchCount(), 0);
 }
 
+TEST_F(InputTest, WhenTheFirstFingerLiftsThePointerPassesToTheNextWithoutAJump) {
+    input().setTouches({{100, 100}, {500, 300}});
+    step();
+    input().touchUp(0);
+    step();
+    EXPECT_EQ(input().pointerDelta(), Vec2(0));
+    EXPECT_FALSE(input().buttonReleased(0)); // a finger still holds it
+    input().touchMove(1, {510, 300});
+    step();
+    EXPECT_EQ(input().pointerPosition(), Vec2(510, 300));
+    EXPECT_EQ(input().pointerDelta(), Vec2(10, 0));
+    EXPECT_TRUE(input().buttonHeld(0));
+}
+
 TEST_F(InputTest, MouseMakesNoTouchesWhenSimulationIsOff) {
     input().mouseSimulatesTouch = false;
     input().pointerDown({1, 1});

@@ -5,6 +5,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/scene/SceneObject.h"
@@ -36,6 +37,15 @@ public:
     }
 };
 void VolumeJournal::bind(TypeBuilder<VolumeJournal>&) {}
+
+// Fails in its entry notification, as a component that meets an empty reference does.
+class FailingVolume : public Component {
+    REFIT_TYPE(FailingVolume, Component)
+
+public:
+    void onVolumeEntered(Collider&) override { throwNullReference("FailingVolume: the target"); }
+};
+void FailingVolume::bind(TypeBuilder<FailingVolume>&) {}
 
 namespace {
 
@@ -110,6 +120,19 @@ TEST_F(PhysicsTest, ASweepingTriggerEntersAndLeavesEachPieceInAStableOrder) {
         fixedStep();
         EXPECT_EQ(takeLines(), c.expected) << "sphere at x = " << c.x;
     }
+}
+
+TEST_F(PhysicsTest, AFailingNotificationIsLoggedAndTheOthersStillHearTheirs) {
+    SceneObject& piece = box("A", {0, 0, 0}, Vec3(1), true);
+    piece.addComponent<FailingVolume>();
+    piece.addComponent<VolumeJournal>(); // after the failing one, on the same object
+    cutter({0, 0, 0});
+    clearLog();
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"A<Sphere", "A<Sphere", "Sphere<A"}));
+    ASSERT_EQ(logTexts(LogLevel::Error).size(), 1u);
+    EXPECT_NE(logTexts(LogLevel::Error)[0].find("FailingVolume.onVolumeEntered"),
+              std::string::npos);
 }
 
 TEST_F(PhysicsTest, TouchingPairsWithoutAMovingColliderAreNeverReported) {
@@ -297,6 +320,18 @@ TEST_F(PhysicsTest, ANewShapeFitsTheMeshButStoredValuesStay) {
     auto& plain = createObject("Plain").addComponent<BoxCollider>();
     EXPECT_EQ(plain.size, Vec3(1));
     EXPECT_EQ(plain.center, Vec3(0));
+    // A renderer without a mesh filter: its world box, in the object's own space.
+    SceneObject& line = createObject("Line");
+    line.setPosition({10, 0, 0});
+    line.setLocalScale(Vec3(2));
+    auto& lr = line.addComponent<LineRenderer>();
+    lr.useWorldSpace = true;
+    lr.setPositions({{10, 0, 0}, {14, 2, 0}});
+    auto& fitted = line.addComponent<BoxCollider>();
+    EXPECT_NEAR(fitted.center.x, 1, 1e-4f);
+    EXPECT_NEAR(fitted.center.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(fitted.size.x, 2, 1e-4f);
+    EXPECT_NEAR(fitted.size.y, 1, 1e-4f);
 }
 
 TEST_F(PhysicsTest, UnusableCollidersAreLeftOutWithOneLineAndComeBackWhenMended) {

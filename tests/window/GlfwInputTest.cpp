@@ -79,6 +79,31 @@ TEST_F(GlfwInputTest, TheMouseDrivesThePointerAndIsTheFirstFinger) {
     ASSERT_EQ(input().pointerEvents().size(), 2u);
 }
 
+TEST_F(GlfwInputTest, TheWindowsMouseAndKeysStandForFingers) {
+    // The second-finger key mirrors a second finger about the screen centre.
+    const Vec2 screen = input().screenSize();
+    translator.key(GLFW_KEY_LEFT_ALT, GLFW_PRESS);
+    translator.cursorMoved(100, 80);
+    translator.mouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 100, 80);
+    step();
+    ASSERT_EQ(input().touchCount(), 2);
+    EXPECT_EQ(input().touch(0).position, Vec2(100, 80));
+    EXPECT_EQ(input().touch(1).position, screen - Vec2(100, 80));
+    translator.mouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 100, 80);
+    translator.key(GLFW_KEY_LEFT_ALT, GLFW_RELEASE);
+    stepFrames(2);
+    EXPECT_EQ(input().touchCount(), 0);
+
+    // The wheel pinches about the mouse with two fingers.
+    translator.scrolled(1);
+    stepFrames(2);
+    translator.scrolled(1);
+    step();
+    ASSERT_EQ(input().touchCount(), 2);
+    EXPECT_GT(glm::distance(input().touch(0).position, input().touch(1).position),
+              wheelPinchSpread);
+}
+
 TEST_F(GlfwInputTest, WithoutATargetEventsGoNowhere) {
     translator.setTarget(nullptr);
     translator.cursorMoved(40, 30);

@@ -7,6 +7,7 @@
 #include "platform/model/Model.h"
 #include "platform/render/Material.h"
 #include "platform/render/Shader.h"
+#include "platform/render/ShaderSource.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/World.h"
 #include "platform/video/VideoPlayer.h"
@@ -16,7 +17,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -212,7 +217,7 @@ private:
         } else if (f.ends_with(".gltf") || f.ends_with(".glb")) {
             load<Model>(f);
         } else if (f.ends_with(".glsl")) {
-            load<Shader>(f);
+            checkShader(f);
         } else if (f.ends_with(".mp4") || f.ends_with(".webm")) {
             checkClip(f);
         } else if (f.starts_with("video/") && f.ends_with(".txt")) {
@@ -226,6 +231,68 @@ private:
         }
         if (f.ends_with(".json"))
             checkLocations(f);
+    }
+
+    // A shader loads, and every stage of every pass compiles for both GLSL targets (the desktop
+    // backend's and a browser's), with glslangValidator when it is installed.
+    void checkShader(const std::string& f) {
+        std::shared_ptr<Shader> shader;
+        try {
+            shader = world_.assets().load<Shader>(f);
+        } catch (const std::exception& e) {
+            error(f, plain(e.what(), f));
+            return;
+        }
+        if (!shader)
+            return;
+        if (!compilerFound()) {
+            warning(f, "not compiled: glslangValidator is not installed (glslang-tools)");
+            return;
+        }
+        for (const ShaderPass& pass : shader->passes())
+            for (auto [target, targetName] : {std::pair{GlslTarget::Core330, "GLSL 3.30"},
+                                              std::pair{GlslTarget::Es300, "GLSL ES 3.00"}})
+                for (auto [stage, extension] : {std::pair{ShaderStage::Vertex, ".vert"},
+                                                std::pair{ShaderStage::Fragment, ".frag"}}) {
+                    std::string log = compile(stageSource(pass, stage, target), extension);
+                    if (!log.empty())
+                        error(f, fmt::format("pass \"{}\", {} {} stage: {}", pass.name, targetName,
+                                             stage == ShaderStage::Vertex ? "vertex" : "fragment",
+                                             log));
+                }
+    }
+
+    static bool compilerFound() {
+        static const bool found = std::system("glslangValidator -v > /dev/null 2>&1") == 0;
+        return found;
+    }
+
+    // glslangValidator's complaints about one stage; empty when it compiles.
+    static std::string compile(const std::string& source, const char* extension) {
+        fs::path dir = fs::temp_directory_path() / fmt::format("refit-glsl-{}", ::getpid());
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        fs::path file = dir / (std::string("stage") + extension);
+        std::ofstream(file, std::ios::binary) << source;
+        std::string command = "glslangValidator '" + file.string() + "' 2>&1";
+        std::string output;
+        int status = -1;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+                output.append(buffer, n);
+            status = ::pclose(pipe);
+        }
+        fs::remove_all(dir, ec);
+        if (status == 0)
+            return {};
+        // The lines that say what is wrong, without the tool's banner.
+        std::string said;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("ERROR") != std::string::npos && said.size() < 400)
+                said += (said.empty() ? "" : "; ") + line;
+        return said.empty() ? "does not compile" : said;
     }
 
     // A clip opens, and its length can be read.

@@ -39,9 +39,9 @@ void TouchGesture::onFrame() {
     const Camera* cam = camera.index() != 0 ? camera.get() : Camera::main(world());
     if (!cam) {
         if (!reportedNoCamera_)
-            logError(fmt::format("{} on \"{}\": no camera to work with; the gesture does nothing "
-                                 "until it has one",
-                                 typeName(), sceneObject().name()));
+            logError("{} on \"{}\": no camera to work with; the gesture does nothing until it "
+                     "has one",
+                     typeName(), sceneObject().name());
         reportedNoCamera_ = true;
         return;
     }

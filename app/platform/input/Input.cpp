@@ -242,7 +242,15 @@ void Input::input() {
                                      [&](const Finger& f) { return f.id == e.id && !f.ended; });
             if (!known)
                 break;
+            bool wasPrimary = primaryId(screenFingers_) == e.id;
             applyFingerUp(screenFingers_, e.id);
+            // The pointer passes to the next finger without moving: its jump there is no drag.
+            if (wasPrimary)
+                for (auto& f : screenFingers_)
+                    if (!f.ended) {
+                        pointer_ = f.position;
+                        break;
+                    }
             if (e.kind == Injected::Kind::TouchCancel)
                 for (auto& f : screenFingers_)
                     if (f.id == e.id)

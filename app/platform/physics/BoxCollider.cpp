@@ -1,7 +1,6 @@
 #include "platform/physics/BoxCollider.h"
 
-#include "platform/render/Mesh.h"
-#include "platform/render/MeshFilter.h"
+#include "platform/physics/detail/ColliderFit.h"
 #include "platform/scene/SceneObject.h"
 
 namespace refit {
@@ -14,12 +13,12 @@ void BoxCollider::onCreate() {
     // Scene data and copies bring their own values; only a collider added by code is fitted.
     if (!addedAtRunTime())
         return;
-    auto* filter = getComponent<MeshFilter>();
-    if (!filter || !filter->mesh || filter->mesh->positions.empty())
+    std::optional<Aabb> b = detail::fitBounds(sceneObject());
+    // Nothing to fit: the defaults, as a new collider has them.
+    if (!b)
         return;
-    const Aabb& b = filter->mesh->bounds();
-    center = b.center;
-    size = b.extents * 2.0f;
+    center = b->center;
+    size = b->extents * 2.0f;
 }
 
 } // namespace refit

@@ -1,7 +1,8 @@
 #pragma once
 // A box collider: a box of size (full edge lengths) around center, both in the object's local
-// space, so the object's world scale scales it. Added at run time to an object with a mesh, it
-// starts fitted to the mesh's bounds; from scene data or a copy it takes the stored values.
+// space, so the object's world scale scales it. Added by code, it starts fitted to the bounds of
+// the object's mesh (else of its renderer's world box); from scene data or a copy it takes the
+// stored values.
 
 #include "platform/physics/Collider.h"
 

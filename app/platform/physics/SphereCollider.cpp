@@ -1,7 +1,6 @@
 #include "platform/physics/SphereCollider.h"
 
-#include "platform/render/Mesh.h"
-#include "platform/render/MeshFilter.h"
+#include "platform/physics/detail/ColliderFit.h"
 #include "platform/scene/SceneObject.h"
 
 #include <algorithm>
@@ -15,12 +14,12 @@ void SphereCollider::bind(TypeBuilder<SphereCollider>& t) {
 void SphereCollider::onCreate() {
     if (!addedAtRunTime())
         return;
-    auto* filter = getComponent<MeshFilter>();
-    if (!filter || !filter->mesh || filter->mesh->positions.empty())
+    std::optional<Aabb> b = detail::fitBounds(sceneObject());
+    // Nothing to fit: the defaults, as a new collider has them.
+    if (!b)
         return;
-    const Aabb& b = filter->mesh->bounds();
-    center = b.center;
-    radius = std::max({b.extents.x, b.extents.y, b.extents.z});
+    center = b->center;
+    radius = std::max({b->extents.x, b->extents.y, b->extents.z});
 }
 
 } // namespace refit

@@ -1,7 +1,7 @@
 #pragma once
 // A sphere collider: radius around center, in the object's local space; the largest of the
-// object's world scale factors scales the radius. Added at run time to an object with a mesh, it
-// starts fitted around the mesh's bounds.
+// object's world scale factors scales the radius. Added by code, it starts fitted around the
+// bounds of the object's mesh (else of its renderer's world box).
 
 #include "platform/physics/Collider.h"
 

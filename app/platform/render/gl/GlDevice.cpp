@@ -218,8 +218,8 @@ GlProgram* GlDevice::programOf(const Shader& shader, int pass) {
         std::string error;
         p = detail::buildProgram(shader, pass, error);
         if (p->failed)
-            logError(fmt::format("GlDevice: the shader \"{}\" pass {} does not compile: {}",
-                                 shader.name(), pass, error));
+            logError("GlDevice: the shader \"{}\" pass {} does not compile: {}", shader.name(),
+                     pass, error);
     }
     return p->failed ? nullptr : p.get();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Turns a GLFW window's events into the input system's injections: the cursor and the first
-// three mouse buttons drive the pointer (the input system makes the mouse the first finger),
-// the wheel scrolls, and the keys the exhibit reads are pressed and released by name. Takes
-// GLFW's codes as plain integers, so that it runs without a window.
+// three mouse buttons drive the pointer, the wheel scrolls, and the keys the exhibit reads are
+// pressed and released by name. The input system then lets them stand for fingers
+// (desktopFingers: the mouse is the first finger, the second-finger key mirrors a second one,
+// the wheel pinches). Takes GLFW's codes as plain integers, so that it runs without a window.
 
 #include "platform/math/Types.h"
 
