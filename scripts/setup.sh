@@ -19,6 +19,7 @@ PACKAGES=(
     libopencv-dev
     libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema
     glslang-tools
+    libmeshoptimizer-dev libespeak-ng-dev espeak-ng-data
 )
 
 missing=()

@@ -2,7 +2,8 @@
 // rasterizer, bare and with each highlight (the camera glow, the command-list glow, the
 // post-process outline, the material outline on every piece). A frame is one world step with
 // its render phase, waited for to the end. The rasterizer's thread count (LP_NUM_THREADS, all
-// cores when unset) decides most of the figures, so it is recorded with them.
+// cores when unset) decides most of the figures, so it is recorded with them. Render/Plan/...
+// times the planning of such a frame alone, without drawing it.
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -17,6 +18,7 @@
 #include "platform/model/Model.h"
 #include "platform/model/ModelInstance.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Primitives.h"
@@ -195,7 +197,31 @@ void renderExhibitScene(benchmark::State& state) {
     }
 }
 
+// Render/Plan/Exhibit: the planner's share of a frame, the specimen scene planned without being
+// drawn (every camera, the command lists, the sorting); what any backend starts from.
+void planExhibit(benchmark::State& state, Highlight highlight) {
+    ExhibitScene scene(1280, 720, highlight);
+    auto& planner = FramePlanner::of(*scene.world);
+    std::size_t draws = 0, passes = 0;
+    for (auto _ : state) {
+        FramePlan plan = planner.plan();
+        passes = plan.passes.size();
+        draws = 0;
+        for (const auto& pass : plan.passes)
+            for (const auto& op : pass.ops)
+                draws += std::holds_alternative<plan::Draw>(op) ? 1 : 0;
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["passes"] = static_cast<double>(passes);
+    state.counters["draws"] = static_cast<double>(draws);
+}
+
 void registerAllBenchmarks() {
+    benchmark::RegisterBenchmark("Render/Plan/Exhibit", planExhibit, Highlight::None)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Render/Plan/Exhibit/GlowCommandList", planExhibit,
+                                 Highlight::GlowCommandList)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Render/ExhibitScene/720p", renderExhibitScene)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0)

@@ -7,6 +7,7 @@
 #include "authoring/VideoDataTool.h"
 #include "platform/core/Log.h"
 #include "refit/Project.h"
+#include "specimen/SpecimenContent.h"
 #include "specimen/SpecimenGenerator.h"
 
 #include <fmt/format.h>
@@ -56,17 +57,28 @@ int runRecordTool(const char* name, const GlobalOptions& global,
 } // namespace
 
 Command addGenerateSpecimenCommand(CLI::App& app, const GlobalOptions&) {
-    auto* cmd = app.add_subcommand(
-        "generate-specimen", "Make the sample specimen: a nodule fractured into pieces, as glTF");
+    auto* cmd =
+        app.add_subcommand("generate-specimen",
+                           "Make the sample specimen: a flint nodule knapped into pieces, as glTF");
     auto o = std::make_shared<SpecimenOptions>();
     auto out = std::make_shared<std::string>(o->output.string());
     cmd->add_option("--pieces", o->pieces, "How many pieces");
     cmd->add_option("--seed", o->seed, "The seed; the same seed gives the same file");
     cmd->add_option("--out", *out, "The .gltf or .glb file to write");
-    return {cmd, [o, out] {
+    cmd->add_option("--resolution", o->resolution, "Grid voxels along the longest axis");
+    cmd->add_option("--tolerance", o->tolerance, "How far simplification may move a surface");
+    auto content = std::make_shared<std::string>();
+    cmd->add_option("--content", *content,
+                    "Also write the records' texts, the video-data file and the markers scene "
+                    "into this assets folder");
+    return {cmd, [o, out, content] {
                 o->output = *out;
                 try {
                     SpecimenSummary summary = generateSpecimen(*o);
+                    if (!content->empty())
+                        std::cout << fmt::format(
+                            "refit generate-specimen: {} content files written under {}\n",
+                            writeSpecimenContent(summary, *content).size(), *content);
                     std::cout << fmt::format("refit generate-specimen: {} pieces, volume {:.6f} "
                                              "of the nodule's {:.6f}, written to {}\n",
                                              summary.pieces, summary.volume, summary.noduleVolume,

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     return runCommandLine(argc, argv,
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,
                            addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand,
-                           addSchemaCommand, addMakeTargetCommand});
+                           addSchemaCommand, addMakeTargetCommand, addImportSpecimenCommand});
 }

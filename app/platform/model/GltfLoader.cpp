@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -248,18 +249,37 @@ private:
             mat->setColor("_Color",
                           Rgba{static_cast<float>(factor[0]), static_cast<float>(factor[1]),
                                static_cast<float>(factor[2]), static_cast<float>(factor[3])});
-            int texIndex = gm.pbrMetallicRoughness.baseColorTexture.index;
-            if (texIndex >= 0) {
+            auto texture = [&](int texIndex, const char* property) {
+                if (texIndex < 0)
+                    return false;
                 const tinygltf::Texture& tex = item(g_.textures, texIndex, "texture");
-                if (tex.source >= 0) {
-                    item(g_.images, tex.source, "image");
-                    if (auto t = imageTextures_[static_cast<std::size_t>(tex.source)])
-                        mat->setTexture("_MainTex", t);
-                    else
-                        warnings_.push_back(fmt::format(
-                            "material {}: image {} could not be read; the material has no texture",
-                            i, tex.source));
+                if (tex.source < 0)
+                    return false;
+                item(g_.images, tex.source, "image");
+                if (auto t = imageTextures_[static_cast<std::size_t>(tex.source)]) {
+                    mat->setTexture(property, t);
+                    return true;
                 }
+                warnings_.push_back(fmt::format(
+                    "material {}: image {} could not be read; the material has no texture", i,
+                    tex.source));
+                return false;
+            };
+            texture(gm.pbrMetallicRoughness.baseColorTexture.index, "_MainTex");
+            // The lit shader's gloss, relief and translucency: roughness as its opposite, the
+            // normal texture (no tangents needed), and our own "translucency" extra.
+            double roughness = gm.pbrMetallicRoughness.roughnessFactor;
+            if (std::isfinite(roughness))
+                mat->setFloat("_Glossiness",
+                              static_cast<float>(1 - std::clamp(roughness, 0.0, 1.0)));
+            if (texture(gm.normalTexture.index, "_BumpMap") &&
+                std::isfinite(gm.normalTexture.scale))
+                mat->setFloat("_BumpScale", static_cast<float>(gm.normalTexture.scale));
+            if (gm.extras.IsObject() && gm.extras.Has("translucency") &&
+                gm.extras.Get("translucency").IsNumber()) {
+                double t = gm.extras.Get("translucency").GetNumberAsDouble();
+                if (std::isfinite(t))
+                    mat->setFloat("_Translucency", static_cast<float>(std::clamp(t, 0.0, 1.0)));
             }
             if (gm.alphaMode == "BLEND")
                 mat->setRenderQueue(3000);
