@@ -312,8 +312,9 @@ TEST_F(PhysicsTest, MeshCollidersHitTheirTrianglesScaledWithTheirObject) {
     for (const Case& c : cases) {
         auto hit = physics().raycast({{c.at.x, c.at.y, 0}, {0, 0, 1}});
         EXPECT_EQ(static_cast<bool>(hit), c.hit) << c.at.x << ", " << c.at.y;
-        if (hit)
+        if (hit) {
             EXPECT_NEAR(hit->distance, 5, 1e-3f);
+        }
     }
 }
 
