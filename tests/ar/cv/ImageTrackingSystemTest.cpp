@@ -92,6 +92,8 @@ protected:
 } // namespace
 
 TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
+    // A wide screen: the 4:3 picture is cropped to it, and the scene drawn to match.
+    Graphics::of(*world).setScreenSize(1280, 720);
     StoppingSource& feed = install(SyntheticPath(SyntheticPath::Kind::Random, 9));
     double worst = 0;
     for (int n = 0; n < 60; ++n) {
@@ -104,19 +106,60 @@ TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
         float hw = 0.594f / 2, hh = hw * 900 / 1200;
         Vec3 corners[] = {{-hw, 0, hh}, {hw, 0, hh}, {hw, 0, -hh}, {-hw, 0, -hh}};
         std::vector<cv::Point2f> truth = feed.trueCorners("specimen-card");
+        cv::Rect2d shown = ImageTrackingSystem::find(*world)->visibleRegionFor(1280, 720);
+        double scale = 1280 / shown.width;
         for (int i = 0; i < 4; ++i) {
             Vec3 s = camera->worldToScreenPoint(card.position() + card.rotation() * corners[i]);
-            cv::Point2f drawn(s.x - 0.5f, 480 - s.y - 0.5f);
-            worst = std::max(worst, cv::norm(drawn - truth[static_cast<std::size_t>(i)]));
+            // Screen pixels (y up) to picture pixels (y down, centres at integers).
+            cv::Point2d drawn(s.x / scale + shown.x - 0.5, (720 - s.y) / scale + shown.y - 0.5);
+            worst =
+                std::max(worst, cv::norm(drawn - cv::Point2d(truth[static_cast<std::size_t>(i)])));
         }
     }
     EXPECT_EQ(target->status(), TrackingStatus::Tracked);
     EXPECT_LT(worst, 3.0);
+    // The picture behind the scene is that region of the camera picture.
+    ImageTrackingSystem& system = *ImageTrackingSystem::find(*world);
+    ASSERT_TRUE(camera->backgroundTexture);
+    EXPECT_EQ(camera->backgroundTexture, system.cameraTexture());
+    EXPECT_EQ(camera->backgroundTexture->width(), 640);
+    EXPECT_EQ(camera->backgroundTexture->height(), 360);
     // The registration report came first, then found with the pose already set.
     ASSERT_GE(recorder->events.size(), 2u);
     EXPECT_EQ(recorder->events[0], "lost");
     EXPECT_EQ(recorder->events[1], "found");
     EXPECT_TRUE(ArSession::of(*world).isEmulation());
+}
+
+TEST_F(ImageTrackingSystemTest, ThePictureShownIsCentredOnThePrincipalPoint) {
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    StoppingSource& feed = install();
+    struct Case {
+        double cx, cy, fx, fy;
+        int screenWidth, screenHeight;
+        cv::Rect2d region;
+    } cases[] = {
+        {319.5, 239.5, 500, 500, 640, 480, {0, 0, 640, 480}},
+        {319.5, 239.5, 500, 500, 1280, 720, {0, 60, 640, 360}},
+        {299.5, 239.5, 500, 500, 640, 480, {0, 15, 600, 450}},
+        // Wider pixels (fx > fy): fewer rows, stretched across.
+        {319.5, 239.5, 550, 500, 640, 480, {0, 240.0 / 11, 640, 4800.0 / 11}},
+    };
+    step();
+    ImageTrackingSystem& system = *ImageTrackingSystem::find(*world);
+    for (const Case& c : cases) {
+        k.cx = c.cx, k.cy = c.cy, k.fx = c.fx, k.fy = c.fy;
+        feed.setIntrinsics(k);
+        system.tracker()->setIntrinsics(k);
+        cv::Rect2d r = system.visibleRegionFor(c.screenWidth, c.screenHeight);
+        EXPECT_NEAR(r.x, c.region.x, 1e-6) << c.cx << " " << c.screenWidth;
+        EXPECT_NEAR(r.y, c.region.y, 1e-6) << c.cx << " " << c.screenWidth;
+        EXPECT_NEAR(r.width, c.region.width, 1e-6) << c.cx << " " << c.screenWidth;
+        EXPECT_NEAR(r.height, c.region.height, 1e-6) << c.cx << " " << c.screenWidth;
+        // The field of view shows exactly those rows.
+        EXPECT_NEAR(system.fieldOfViewFor(c.screenWidth, c.screenHeight),
+                    2 * std::atan(c.region.height / 2 / c.fy) * 180 / CV_PI, 1e-3);
+    }
 }
 
 TEST_F(ImageTrackingSystemTest, ACameraThatStopsLosesTheTargetsUntilItComesBack) {

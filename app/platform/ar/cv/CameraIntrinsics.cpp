@@ -14,8 +14,8 @@ CameraIntrinsics CameraIntrinsics::forResolution(int width, int height,
     k.width = width;
     k.height = height;
     k.fx = k.fy = 0.5 * width / std::tan(horizontalFovDegrees * CV_PI / 360.0);
-    k.cx = 0.5 * width;
-    k.cy = 0.5 * height;
+    k.cx = 0.5 * (width - 1); // pixel centres at integers: the middle of the picture
+    k.cy = 0.5 * (height - 1);
     return k;
 }
 

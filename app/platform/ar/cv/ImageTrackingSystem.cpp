@@ -11,6 +11,7 @@
 #include "platform/render/Texture.h"
 #include "platform/scene/SceneObject.h"
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <fmt/format.h>
@@ -199,7 +200,8 @@ void ImageTrackingSystem::input() {
             frame_.color.rows != tracker_->intrinsics().height)
             tracker_->setIntrinsics(source_->intrinsics());
         tracker_->process(frame_);
-        updateTexture(frame_);
+        const Graphics& g = Graphics::of(world_);
+        updateTexture(frame_, g.screenWidth(), g.screenHeight());
     }
     applyReports(targets);
     placeContent(targets);
@@ -234,6 +236,8 @@ void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& target
         return;
     const Graphics& g = Graphics::of(world_);
     camera->fieldOfView = fieldOfViewFor(g.screenWidth(), g.screenHeight());
+    if (hasPicture_)
+        camera->backgroundTexture = texture_;
     SceneObject& eye = camera->sceneObject();
     TrackedTarget* centre = nullptr;
     for (TrackedTarget* t : targets)
@@ -258,33 +262,54 @@ void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& target
         }
 }
 
-Vec4 ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight) const {
+cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight) const {
     if (!tracker_ || screenWidth <= 0 || screenHeight <= 0)
-        return {0, 0, 1, 1};
+        return {};
     const CameraIntrinsics& k = tracker_->intrinsics();
-    // The picture covers the screen: scaled by the larger factor, the rest cropped evenly.
-    double scale = std::max(static_cast<double>(screenWidth) / k.width,
-                            static_cast<double>(screenHeight) / k.height);
-    double w = screenWidth / scale / k.width, h = screenHeight / scale / k.height;
-    return {static_cast<float>((1 - w) / 2), static_cast<float>((1 - h) / 2), static_cast<float>(w),
-            static_cast<float>(h)};
+    // The largest region of the screen's shape centred on the principal point, so that the 3D
+    // camera's centred frustum matches; with fx != fy its width is stretched to square pixels.
+    double aspect = static_cast<double>(screenWidth) / screenHeight * k.fx / k.fy;
+    double halfHeight = std::min(k.cy + 0.5, k.height - 0.5 - k.cy);
+    double halfWidth = std::min(k.cx + 0.5, k.width - 0.5 - k.cx);
+    halfHeight = std::max(1.0, std::min(halfHeight, halfWidth / aspect));
+    halfWidth = halfHeight * aspect;
+    return {k.cx + 0.5 - halfWidth, k.cy + 0.5 - halfHeight, 2 * halfWidth, 2 * halfHeight};
 }
 
 float ImageTrackingSystem::fieldOfViewFor(int screenWidth, int screenHeight) const {
     if (!tracker_)
         return 60;
-    const CameraIntrinsics& k = tracker_->intrinsics();
-    double visibleRows = visibleRegionFor(screenWidth, screenHeight).w * k.height;
-    return static_cast<float>(2.0 * std::atan(0.5 * visibleRows / k.fy) * 180.0 / CV_PI);
+    double rows = visibleRegionFor(screenWidth, screenHeight).height;
+    return static_cast<float>(2.0 * std::atan(0.5 * rows / tracker_->intrinsics().fy) * 180.0 /
+                              CV_PI);
 }
 
-void ImageTrackingSystem::updateTexture(const CameraFrame& frame) {
+void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int screenWidth,
+                                        int screenHeight) {
+    const CameraIntrinsics& k = tracker_->intrinsics();
+    const cv::Mat* picture = &frame.color;
+    if (!k.distortion.empty()) {
+        // The 3D camera is a pinhole: show the picture as a pinhole would have taken it.
+        if (undistortX_.size() != frame.color.size())
+            cv::initUndistortRectifyMap(cv::Mat(k.matrix()), k.distortion, cv::noArray(),
+                                        cv::Mat(k.matrix()), frame.color.size(), CV_16SC2,
+                                        undistortX_, undistortY_);
+        cv::remap(frame.color, undistorted_, undistortX_, undistortY_, cv::INTER_LINEAR);
+        picture = &undistorted_;
+    }
+    cv::Rect2d region = visibleRegionFor(screenWidth, screenHeight);
+    cv::Rect crop(static_cast<int>(std::lround(region.x)), static_cast<int>(std::lround(region.y)),
+                  static_cast<int>(std::lround(region.width)),
+                  static_cast<int>(std::lround(region.height)));
+    crop &= cv::Rect(0, 0, picture->cols, picture->rows);
+    if (crop.area() <= 0)
+        return;
     if (!texture_)
         texture_ = std::make_shared<Texture>();
-    if (texture_->width() != frame.color.cols || texture_->height() != frame.color.rows)
-        texture_->resize(frame.color.cols, frame.color.rows);
-    cv::Mat rgba(frame.color.rows, frame.color.cols, CV_8UC4, texture_->editPixels().data());
-    cv::cvtColor(frame.color, rgba, cv::COLOR_BGR2RGBA);
+    if (texture_->width() != crop.width || texture_->height() != crop.height)
+        texture_->resize(crop.width, crop.height);
+    cv::Mat rgba(crop.height, crop.width, CV_8UC4, texture_->editPixels().data());
+    cv::cvtColor((*picture)(crop), rgba, cv::COLOR_BGR2RGBA);
     hasPicture_ = true;
 }
 

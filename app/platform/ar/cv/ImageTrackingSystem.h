@@ -63,13 +63,15 @@ public:
     CameraSource* source() const { return source_.get(); }
     SyntheticCameraSource* syntheticSource() const;
     ImageTracker* tracker() const { return tracker_.get(); }
-    // The last camera picture, RGBA, rows from the top; nullptr before the first.
+    // The main camera's background: the part of the last camera picture that covers the screen,
+    // centred on the principal point and without lens distortion, RGBA, rows from the top;
+    // nullptr before the first picture.
     std::shared_ptr<Texture> cameraTexture() const { return texture_; }
     bool hasPicture() const { return hasPicture_; }
-    // The 3D camera's vertical field of view that matches the picture drawn to cover a screen of
-    // this size, and the part of the picture that shows (normalised rectangle x, y, w, h).
+    // The part of the camera picture (pixels) that covers a screen of this size, and the 3D
+    // camera's vertical field of view that draws the scene registered over it.
+    cv::Rect2d visibleRegionFor(int screenWidth, int screenHeight) const;
     float fieldOfViewFor(int screenWidth, int screenHeight) const;
-    Vec4 visibleRegionFor(int screenWidth, int screenHeight) const;
     // Whether the scenes have anything tracked (targets): only then is the camera moved and its
     // picture shown.
     bool active() const { return active_; }
@@ -79,7 +81,7 @@ private:
     void syncTargets(const std::vector<TrackedTarget*>& targets);
     void applyReports(const std::vector<TrackedTarget*>& targets);
     void placeContent(const std::vector<TrackedTarget*>& targets);
-    void updateTexture(const CameraFrame& frame);
+    void updateTexture(const CameraFrame& frame, int screenWidth, int screenHeight);
     void rebuildSynthetic(const std::vector<TrackedTarget*>& targets);
 
     World& world_;
@@ -92,6 +94,8 @@ private:
     std::string syntheticCards_; // names of the cards drawn, to see when they change
     std::shared_ptr<Texture> texture_;
     CameraFrame frame_;
+    cv::Mat undistortX_, undistortY_; // maps for a lens with distortion
+    cv::Mat undistorted_;
     bool hasPicture_ = false;
     bool active_ = false;
     bool sourceFailed_ = false;
