@@ -1,7 +1,9 @@
 #include "RegisterAll.h"
 
 #include "behaviours/RegisterBehaviours.h"
+#include "cutaway/RegisterCutaway.h"
 #include "explode/RegisterExplode.h"
+#include "explode/preview/RegisterExplodePreview.h"
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
@@ -45,6 +47,8 @@ void registerAll(TypeRegistry& registry) {
     registerInfo(registry);
     registerPieceList(registry);
     registerMotion(registry);
+    registerCutaway(registry);
+    registerExplodePreview(registry);
 }
 
 void registerAll() {

@@ -7,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/scene/SceneObject.h"
 
@@ -204,6 +205,36 @@ TEST_F(PhysicsTest, ChangesTakeEffectAtTheNextFixedStepAndRemovalsEndPairsQuietl
     piece.getComponent<BoxCollider>()->setEnabled(true);
     fixedStep();
     EXPECT_EQ(takeLines(), (Lines{"Sphere<A", "A<Sphere"}));
+}
+
+TEST_F(PhysicsTest, ATriggerThatJumpsRightPastItsPartnersLeavesEachOfThem) {
+    // The box at 2 lies behind the sphere's jump, measured along the old contact normal.
+    box("A", {0, 0, 0}, Vec3(1), true);
+    box("B", {2, 0, 0}, Vec3(1), true);
+    box("C", {4, 0, 0}, Vec3(1), true);
+    SceneObject& sphere = cutter({-10, 0, 0});
+    fixedStep();
+    sphere.setPosition({3, 0, 0});
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"B<Sphere", "Sphere<B", "C<Sphere", "Sphere<C"}));
+    sphere.setPosition({-10, 0, 0});
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"B>Sphere", "Sphere>B", "C>Sphere", "Sphere>C"}));
+    fixedStep();
+    EXPECT_EQ(takeLines(), Lines{});
+    EXPECT_TRUE(physics().touching(*sphere.getComponent<SphereCollider>()).empty());
+}
+
+TEST_F(PhysicsTest, AnObjectDestroyedBetweenFramesKeepsItsBodyQuietlyUntilItGoes) {
+    SceneObject& copy = createObject("Copy");
+    copy.addComponent<MeshFilter>().mesh = primitives::cube(1);
+    copy.addComponent<MeshCollider>();
+    fixedStep();
+    ASSERT_TRUE(copy.getComponent<MeshCollider>()->hasBody());
+    copy.destroy();
+    fixedStep();
+    fixedStep();
+    EXPECT_EQ(logTexts(LogLevel::Error), std::vector<std::string>{});
 }
 
 TEST_F(PhysicsTest, RaysHitTheFirstColliderOnTheMaskedLayersAndSkipTriggers) {
