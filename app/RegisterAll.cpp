@@ -1,6 +1,7 @@
 #include "RegisterAll.h"
 
 #include "behaviours/RegisterBehaviours.h"
+#include "cutaway/RegisterPlacement.h"
 #include "explode/RegisterExplode.h"
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
@@ -9,6 +10,7 @@
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
+#include "platform/ar/ground/RegisterAr.h"
 #include "platform/gesture/RegisterGesture.h"
 #include "platform/input/RegisterInput.h"
 #include "platform/scroll/RegisterScroll.h"
@@ -45,6 +47,8 @@ void registerAll(TypeRegistry& registry) {
     registerInfo(registry);
     registerPieceList(registry);
     registerMotion(registry);
+    registerAr(registry);
+    registerPlacement(registry);
 }
 
 void registerAll() {
