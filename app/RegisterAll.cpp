@@ -1,8 +1,10 @@
 #include "RegisterAll.h"
 
 #include "behaviours/RegisterBehaviours.h"
+#include "cutaway/RegisterCutaway.h"
 #include "cutaway/RegisterPlacement.h"
 #include "explode/RegisterExplode.h"
+#include "explode/preview/RegisterExplodePreview.h"
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
@@ -47,6 +49,8 @@ void registerAll(TypeRegistry& registry) {
     registerInfo(registry);
     registerPieceList(registry);
     registerMotion(registry);
+    registerCutaway(registry);
+    registerExplodePreview(registry);
     registerAr(registry);
     registerPlacement(registry);
 }

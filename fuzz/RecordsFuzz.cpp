@@ -1,10 +1,12 @@
 // Fuzzes the records loader: any text must either give a CaillouSettings record or be refused
-// with an AssetError naming the field, never crash; a record that loads must read back the same
-// after being written.
+// with an error naming the place, never crash; a record that loads must read back the same after
+// being written (numbers beyond float range are refused, so nothing loads as an infinity).
 
 #include "RegisterAll.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
+#include "platform/scene/JsonText.h"
+#include "platform/scene/SettingsAsset.h"
 #include "records/CaillouSettings.h"
 
 #include <nlohmann/json.hpp>
@@ -22,8 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     refit::Log::instance().clear();
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    nlohmann::json json;
+    try {
+        json = refit::parseJsonText(text);
+    } catch (const refit::JsonTextError&) {
+        return 0;
+    }
+    if (!json.is_object())
         return 0;
     refit::CaillouSettings record;
     record.setTypeInfo(type);
@@ -33,19 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     nlohmann::json written = refit::settingsToJson(record);
-    // Numbers beyond the float range load as infinities, which JSON writes as null: such a
-    // record cannot come back, a limit of the number conversion rather than of the record.
-    auto hasNull = [](auto& self, const nlohmann::json& j) -> bool {
-        if (j.is_null())
-            return true;
-        if (j.is_structured())
-            for (auto& item : j)
-                if (self(self, item))
-                    return true;
-        return false;
-    };
-    if (hasNull(hasNull, written))
-        return 0;
     refit::CaillouSettings back;
     back.setTypeInfo(type);
     refit::settingsFromJson(back, written, nullptr, "written.json");

@@ -1,4 +1,5 @@
 #include "authoring/MarkerPoseCapture.h"
+#include "authoring/RecordWriter.h"
 #include "authoring/VideoDataTool.h"
 
 #include "platform/Platform.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace refit {
@@ -197,6 +199,28 @@ TEST_F(AuthoringTest, MarkerCaptureStoresLocalPosesAndWritesTheRecords) {
     EXPECT_EQ(log, (std::vector<std::string>{"set the position : done for 001",
                                              "set the position : done for 006",
                                              "Assign a caillou Setting"}));
+}
+
+// A record that would not load again (a pose that is not a number becomes null in JSON) is not
+// written: the exhibit would refuse to start on it.
+TEST_F(AuthoringTest, RecordsTheirLoaderWouldRefuseAreNotWritten) {
+    std::string before = record(0);
+    auto r = world->assets().load<CaillouSettings>(recordPath(0));
+    r->localhitArrowPosition.x = std::numeric_limits<float>::infinity();
+    authoring::ToolResult result;
+    authoring::writeChangedRecords({r}, world->assets(), result);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.rfind("records/piece_000.json: not written, and no record after it: "
+                                 "saveSettings(): records/piece_000.json: not written, the file "
+                                 "would not load again: ",
+                                 0),
+              0u)
+        << result.error;
+    EXPECT_NE(result.error.find("/localhitArrowPosition: expected a list of 3 numbers, found "
+                                "nothing at [0]"),
+              std::string::npos)
+        << result.error;
+    EXPECT_EQ(record(0), before);
 }
 
 } // namespace

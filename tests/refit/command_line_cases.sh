@@ -10,7 +10,13 @@ echo '[{"frames": 1}]' > "$scratch/steps.json"
 echo '[{"frames": 1e400}]' > "$scratch/huge.json"
 python3 -c 'print("[" * 50000 + "]" * 50000)' > "$scratch/deep.json"
 echo '[{"timeScale": 1e308}]' > "$scratch/scale.json"
+echo '[{"drag": [10, 10], "by": [1e39, 0]}]' > "$scratch/far.json"
+echo '[{"screen": [16384, 16384]}]' > "$scratch/screen.json"
 echo 'old expectation' > "$scratch/kept.jsonl"
+mkdir -p "$scratch/linked/scenes"
+cp assets/demo/scenes/*.json "$scratch/linked/scenes/"
+cp assets/demo/project.json "$scratch/elsewhere.json"
+ln -s "$scratch/elsewhere.json" "$scratch/linked/project.json"
 
 failures=0
 check() { # expected-exit message-piece args...
@@ -39,6 +45,8 @@ check 2 "--frame-every 0: expected a number of seconds above 0" "${run[@]}" --fr
 check 1 "--frames /proc/refit-frames: cannot make the folder" "${run[@]}" --seconds 0.1 \
     --frames /proc/refit-frames
 check 0 "frames played" "${run[@]}" --seconds 0.1
+check 1 "\"project.json\": the path leaves the assets folder" run "$scratch/linked" --headless \
+    --seconds 0.1
 
 play=(play assets/demo --script)
 check 2 "$scratch/folder: cannot open the file: not a regular file" "${play[@]}" "$scratch/folder"
@@ -48,6 +56,11 @@ check 2 "line 1, column 13: the number \"1e400\" is beyond the range of a double
     "${play[@]}" "$scratch/huge.json"
 check 2 "line 1, column 257: the JSON nests deeper than 256 levels" "${play[@]}" "$scratch/deep.json"
 check 2 "\"timeScale\" must be a number from 0 to 100" "${play[@]}" "$scratch/scale.json"
+check 2 "expected screen pixels from -1000000 to 1000000" "${play[@]}" "$scratch/far.json"
+check 2 "\"screen\" is [width, height] in pixels, 16 to 8192 each and 33177600 in all at most" \
+    "${play[@]}" "$scratch/screen.json"
+check 1 "\"project.json\": the path leaves the assets folder" play "$scratch/linked" --script \
+    "$scratch/steps.json"
 check 2 "--write-expect needs --expect FILE" "${play[@]}" "$scratch/steps.json" --write-expect
 check 1 "the folder $scratch/none does not exist" "${play[@]}" "$scratch/steps.json" \
     --expect "$scratch/none/out.jsonl" --write-expect
@@ -63,5 +76,10 @@ if grep -q "old expectation" "$scratch/kept.jsonl" || ls -A "$scratch" | grep -q
 fi
 check 0 "lines as expected in $scratch/kept.jsonl" "${play[@]}" "$scratch/steps.json" --expect \
     "$scratch/kept.jsonl"
+
+check 1 "the folder $scratch/none does not exist" generate-specimen --pieces 2 \
+    --out "$scratch/none/specimen.gltf"
+check 1 "/proc/specimen.gltf: cannot write the file" generate-specimen --pieces 2 \
+    --out /proc/specimen.gltf
 
 exit $((failures > 0))

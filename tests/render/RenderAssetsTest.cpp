@@ -71,7 +71,7 @@ TEST_F(RenderAssetsTest, BrokenFilesNameTheFileAndThePlace) {
         const char* message;
     };
     const Case cases[] = {
-        {"{", "materials/bad.mat.json: not valid JSON"},
+        {"{", "materials/bad.mat.json: line 1, column 2: the file is not valid JSON"},
         {"[]", "materials/bad.mat.json: /: expected an object"},
         {R"({"colors": {}})", "materials/bad.mat.json: /shader: expected the name of a shader"},
         {R"({"shader": "Refit/Lit", "floats": {"_X": "wide"}})",

@@ -30,14 +30,22 @@ protected:
         player = &createObject("Video").addComponent<VideoPlayer>();
         player->targetRawImage = screen;
         player->setUrl("clips/clip0.mp4");
+        // Clips made by the tests lie outside the assets folder, on a media folder of the
+        // project, as a museum's large clips would.
+        Project project = world->project();
+        project.settings.mediaFolders = {scratchDir().string()};
+        world->setProject(project);
+    }
+
+    static fs::path scratchDir() {
+        return fs::temp_directory_path() / ("refit-video-test-" + std::to_string(::getpid()));
     }
 
     ClipCode shown() const { return readClipCode(*player->texture()); }
 
     // A scratch file for clips made by the test; removed with the fixture.
     fs::path scratchFile(const std::string& name, const std::string& bytes) {
-        fs::path dir =
-            fs::temp_directory_path() / ("refit-video-test-" + std::to_string(::getpid()));
+        fs::path dir = scratchDir();
         fs::create_directories(dir);
         fs::path file = dir / name;
         std::ofstream(file, std::ios::binary) << bytes;

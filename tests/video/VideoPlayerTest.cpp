@@ -12,6 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 TEST_F(VideoPlayerTest, PrepareDecodesTheFirstFrameAndSignalsAtTheNextFrame) {
     int completed = 0;
@@ -273,6 +274,36 @@ TEST_F(VideoPlayerTest, BadClipsAreLoggedErrorsNamingTheClip) {
     EXPECT_EQ(shown().clip, 2);
 }
 
+// A scene file names clips; it must not reach files elsewhere on the machine, and a refused
+// location is never tried against the working directory.
+TEST_F(VideoPlayerTest, ClipsOutsideTheAssetsAndMediaFoldersAreRefused) {
+    fs::path outside = fs::temp_directory_path() / ("refit-outside-" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    fs::copy_file(fs::path(assetsDir()) / "clips/clip1.mp4", outside / "clip.mp4",
+                  fs::copy_options::overwrite_existing);
+    fs::create_directories(scratchDir());
+    fs::path link = scratchDir() / "leak";
+    fs::remove(link);
+    fs::create_directory_symlink(outside, link);
+    const std::string refused = ": outside the allowed folders (the assets folder and the "
+                                "project's settings.video.mediaFolders)";
+    for (const std::string& url :
+         {(outside / "clip.mp4").string(), "file://" + (outside / "clip.mp4").string(),
+          (link / "clip.mp4").string(), std::string("../assets/clips/clip1.mp4"),
+          std::string("clips/../../assets/clips/clip1.mp4"), std::string("/etc/hostname"),
+          std::string("file:///etc/hostname")}) {
+        SCOPED_TRACE(url);
+        clearLog();
+        player->setUrl(url);
+        player->Prepare();
+        EXPECT_FALSE(player->isPrepared());
+        EXPECT_EQ(logTexts(LogLevel::Error),
+                  std::vector<std::string>{"VideoPlayer.Prepare(): " + url + refused});
+    }
+    fs::remove(link);
+    fs::remove_all(outside);
+}
+
 TEST_F(VideoPlayerTest, AnAllowedProtocolIsHandedToTheDemuxer) {
     // Allowed, the URL reaches FFmpeg; nothing listens on port 9, so it fails there.
     player->allowedProtocols = "file,tcp";
@@ -294,9 +325,15 @@ TEST_F(VideoPlayerTest, ATruncatedClipPlaysWhatItHas) {
     EXPECT_DOUBLE_EQ(player->length(), 180.0); // the index still says so
     player->setTime(20.0);
     EXPECT_EQ(shown().frame, 200);
-    // Past the data the player holds the last frame it could decode, and goes on.
+    // Past the data the player holds the last frame it could decode, says why once, and goes on.
+    EXPECT_TRUE(logTexts(LogLevel::Error).empty());
     player->setTime(150.0);
     EXPECT_LT(shown().frame, 1500);
+    auto errors = logTexts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], MatchesRegex("VideoPlayer.time\\(\\): " + cut +
+                                        ": the clip's pictures end at [0-9.]+ s of its 180.00 s: "
+                                        "the file is truncated or damaged"));
     player->Play();
     stepFrames(16, Dt);
     player->setTime(10.0);

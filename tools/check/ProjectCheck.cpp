@@ -201,7 +201,8 @@ private:
             return;
         if (f.starts_with("schemas/")) {
             try {
-                (void)json::parse(world_.assets().readText(f));
+                json parsed = json::parse(world_.assets().readText(f));
+                (void)parsed;
             } catch (const std::exception& e) {
                 error(f, plain(e.what(), f));
             }
@@ -224,7 +225,8 @@ private:
             checkVideoData(f);
         } else if (f.ends_with(".json")) {
             try {
-                (void)json::parse(world_.assets().readText(f));
+                json parsed = json::parse(world_.assets().readText(f));
+                (void)parsed;
             } catch (const std::exception& e) {
                 error(f, plain(e.what(), f));
             }

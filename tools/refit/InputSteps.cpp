@@ -4,6 +4,7 @@
 #include "platform/render/Graphics.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/ui/toolkit/UiSystem.h"
+#include "refit/Run.h"
 
 #include <fmt/format.h>
 #include <glm/trigonometric.hpp>
@@ -12,16 +13,29 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <cstdint>
+
 namespace refit::host {
 
 using nlohmann::json;
 
 namespace {
 
+// A distance on the screen: a number of pixels within a generous bound, so that it converts to a
+// float safely.
+float pixels(const json& v) {
+    constexpr double MaxPixels = 1e6;
+    if (!v.is_number() || !(std::fabs(v.get<double>()) <= MaxPixels))
+        throw ScriptError(
+            fmt::format("expected screen pixels from -{} to {}", MaxPixels, MaxPixels));
+    return static_cast<float>(v.get<double>());
+}
+
 // The centre of a UI element, or a point given as [x, y] in screen pixels.
 Vec2 pointOf(ScriptRunner& runner, const json& where) {
     if (where.is_array() && where.size() == 2 && where[0].is_number() && where[1].is_number())
-        return {where[0].get<float>(), where[1].get<float>()};
+        return {pixels(where[0]), pixels(where[1])};
     if (!where.is_string())
         throw ScriptError("expected a UI element's path or a screen point [x, y]");
     SceneObject& o = runner.resolveObject(where.get<std::string>());
@@ -35,9 +49,11 @@ Vec2 pointOf(ScriptRunner& runner, const json& where) {
 int framesOf(const json& step, int fallback) {
     if (!step.contains("frames"))
         return fallback;
-    if (!step["frames"].is_number_integer() || step["frames"].get<int>() < 1)
-        throw ScriptError("\"frames\" must be a whole number of 1 or more");
-    return step["frames"].get<int>();
+    constexpr std::int64_t MaxFrames = 100000;
+    if (!step["frames"].is_number_integer() || step["frames"].get<std::int64_t>() < 1 ||
+        step["frames"].get<std::int64_t>() > MaxFrames)
+        throw ScriptError(fmt::format("\"frames\" must be a whole number from 1 to {}", MaxFrames));
+    return static_cast<int>(step["frames"].get<std::int64_t>());
 }
 
 void stepFrames(ScriptRunner& runner, int frames) {
@@ -109,7 +125,7 @@ void registerInputSteps() {
         Vec2 from = pointOf(r, step["drag"]);
         if (!step.contains("by") || !step["by"].is_array() || step["by"].size() != 2)
             throw ScriptError("a drag needs \"by\": [dx, dy] in pixels");
-        Vec2 by{step["by"][0].get<float>(), step["by"][1].get<float>()};
+        Vec2 by{pixels(step["by"][0]), pixels(step["by"][1])};
         int frames = framesOf(step, 10);
         Input& input = Input::of(r.world());
         input.pointerMove(from);
@@ -202,9 +218,15 @@ void registerInputSteps() {
     ScriptRunner::registerStep("screen", [](ScriptRunner& r, const json& step) {
         only(step, {"screen"});
         const json& s = step["screen"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() ||
-            !s[1].is_number_integer())
-            throw ScriptError("\"screen\" is [width, height] in pixels");
+        auto side = [](const json& v) {
+            return v.is_number_integer() && v.get<std::int64_t>() >= MinScreenSide &&
+                   v.get<std::int64_t>() <= MaxScreenSide;
+        };
+        if (!s.is_array() || s.size() != 2 || !side(s[0]) || !side(s[1]) ||
+            s[0].get<long>() * s[1].get<long>() > MaxScreenPixels)
+            throw ScriptError(fmt::format("\"screen\" is [width, height] in pixels, {} to {} "
+                                          "each and {} in all at most",
+                                          MinScreenSide, MaxScreenSide, MaxScreenPixels));
         Graphics::of(r.world()).setScreenSize(s[0].get<int>(), s[1].get<int>());
     });
 }

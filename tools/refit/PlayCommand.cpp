@@ -86,8 +86,7 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             if (o.render && !o.framesDir.empty())
                 runner.setFrameHook(
                     [&] { savePng(fmt::format("{}/frame_{:05}.png", o.framesDir, frame++)); });
-            if (world->assets().exists("project.json"))
-                world->setProject(SceneFile::loadProject(world->assets()));
+            loadProjectFile(*world);
             if (!t.scene.empty())
                 world->loadScene(t.scene);
             else

@@ -71,10 +71,16 @@ Target findTarget(const std::string& target, const std::string& assetsOption) {
     return {root.string(), target};
 }
 
+void loadProjectFile(World& world) {
+    std::error_code error;
+    fs::file_status entry = fs::symlink_status(world.assets().root() / "project.json", error);
+    if (!error && fs::exists(entry))
+        world.setProject(SceneFile::loadProject(world.assets()));
+}
+
 std::unique_ptr<World> openWorld(const Target& target) {
     auto world = std::make_unique<World>(target.assetsRoot);
-    if (world->assets().exists("project.json"))
-        world->setProject(SceneFile::loadProject(world->assets()));
+    loadProjectFile(*world);
     if (!target.scene.empty())
         world->loadScene(target.scene);
     else if (!world->project().scenes.empty())

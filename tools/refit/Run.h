@@ -32,6 +32,12 @@ struct RunOptions {
     bool trackAfterGiven = false;
 };
 
+// The screen sizes the host renders (options and script steps alike): render targets of a larger
+// screen take gigabytes.
+inline constexpr int MinScreenSide = 16;
+inline constexpr int MaxScreenSide = 8192;
+inline constexpr long MaxScreenPixels = 7680L * 4320L;
+
 // Installs the world's AR camera from the options (nothing with --track-after).
 void installArCamera(World& world, const RunOptions& options);
 

@@ -12,9 +12,6 @@ namespace refit::host {
 namespace {
 constexpr double MaxSeconds = 7 * 24 * 3600.0;
 constexpr float MaxDt = 1.0f;
-constexpr int MinSide = 16;
-constexpr int MaxSide = 8192;
-constexpr long MaxPixels = 7680L * 4320L;
 } // namespace
 
 std::string checkRunOptions(const RunOptions& o) {
@@ -22,13 +19,15 @@ std::string checkRunOptions(const RunOptions& o) {
         return fmt::format("--dt {}: expected a frame time above 0 and at most {} s", o.dt, MaxDt);
     if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > MaxSeconds)
         return fmt::format("--seconds {}: expected a length from 0 to {} s", o.seconds, MaxSeconds);
-    if (o.width < MinSide || o.width > MaxSide)
-        return fmt::format("--width {}: expected {} to {} pixels", o.width, MinSide, MaxSide);
-    if (o.height < MinSide || o.height > MaxSide)
-        return fmt::format("--height {}: expected {} to {} pixels", o.height, MinSide, MaxSide);
-    if (static_cast<long>(o.width) * o.height > MaxPixels)
+    if (o.width < MinScreenSide || o.width > MaxScreenSide)
+        return fmt::format("--width {}: expected {} to {} pixels", o.width, MinScreenSide,
+                           MaxScreenSide);
+    if (o.height < MinScreenSide || o.height > MaxScreenSide)
+        return fmt::format("--height {}: expected {} to {} pixels", o.height, MinScreenSide,
+                           MaxScreenSide);
+    if (static_cast<long>(o.width) * o.height > MaxScreenPixels)
         return fmt::format("--width {} --height {}: at most {} pixels in all", o.width, o.height,
-                           MaxPixels);
+                           MaxScreenPixels);
     if (!std::isfinite(o.frameEvery) || o.frameEvery <= 0)
         return fmt::format("--frame-every {}: expected a number of seconds above 0", o.frameEvery);
     if (!std::isfinite(o.trackAfter))

@@ -3,6 +3,7 @@
 #include "platform/scene/JsonChecks.h"
 
 #include "platform/assets/AssetStore.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -284,10 +285,9 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
                                                               const std::string& label) {
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw AssetError(fmt::format(
-            "AnimatorController::load(): {}: the file is not valid JSON: {}", label, e.what()));
+        j = parseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw AssetError(fmt::format("AnimatorController::load(): {}: {}", label, e.what()));
     }
     return fromJson(j, label);
 }

@@ -24,7 +24,18 @@ Log& Log::instance() {
     return log;
 }
 
-void Log::write(LogLevel level, std::string_view text) {
+void Log::write(LogLevel level, std::string_view whole) {
+    // The last bound on a message that quotes a huge value: a 10 MB string is not a 10 MB line
+    // (and a full log is not gigabytes).
+    std::string cut;
+    std::string_view text = whole;
+    if (whole.size() > MaxEntryBytes) {
+        std::size_t at = MaxEntryBytes;
+        while (at > 0 && (static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80)
+            --at;
+        cut = fmt::format("{}... ({} bytes)", whole.substr(0, at), whole.size());
+        text = cut;
+    }
     if (capacity_ > 0 && entries_.size() >= capacity_)
         entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(capacity_ / 2));
     entries_.push_back({frame_, level, std::string(text)});

@@ -50,6 +50,9 @@ public:
     int addListener(std::function<void(const LogEntry&)> listener);
     void removeListener(int id);
 
+    // An entry longer than this is cut there, with its full size noted.
+    static constexpr std::size_t MaxEntryBytes = 4096;
+
     // Keeps at most this many entries in memory (older ones are dropped); 0 keeps all.
     void setCapacity(std::size_t capacity) { capacity_ = capacity; }
 

@@ -231,7 +231,8 @@ std::vector<Component*> FramePlanner::imageSteps(Camera& camera) const {
     for (auto& c : camera.sceneObject().components()) {
         if (!c->isActiveAndEnabled())
             continue;
-        auto known = hasImageStep_.find(typeid(*c));
+        const Component& component = *c;
+        auto known = hasImageStep_.find(typeid(component));
         if (known == hasImageStep_.end() || known->second)
             chain.push_back(c.get());
     }

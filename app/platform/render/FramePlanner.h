@@ -46,6 +46,8 @@ public:
 
     // The whole frame as it would be drawn, drawing nothing: image-step chains are recorded,
     // not run, and a component type counts as a step until its first run shows it has no hook.
+    // What command lists do to the world happens as in drawing (their globals are set, their
+    // temporaries taken and pooled again).
     FramePlan plan();
     // One camera as renderCamera would draw it, drawing nothing.
     FramePlan planCamera(Camera& camera, const Shader* replacement = nullptr,

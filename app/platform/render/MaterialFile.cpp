@@ -4,6 +4,7 @@
 #include "platform/render/Texture.h"
 #include "platform/scene/JsonChecks.h"
 #include "platform/scene/Reflection.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -78,10 +79,9 @@ std::shared_ptr<Material> load(AssetStore& store, const std::string& assetPath) 
     std::string text = store.readText(assetPath);
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw AssetError(fmt::format("Material::load(): {}: not valid JSON ({})", assetPath,
-                                     lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+        j = parseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw AssetError(fmt::format("Material::load(): {}: {}", assetPath, e.what()));
     }
     try {
         return build(j, store);

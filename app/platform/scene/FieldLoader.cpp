@@ -1,6 +1,7 @@
 #include "platform/scene/FieldLoader.h"
 
 #include "platform/scene/JsonChecks.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +25,8 @@ void applyFields(Reflected& target, const TypeInfo& type, const nlohmann::json& 
             continue;
         const FieldInfo* f = type.findField(key);
         if (!f)
-            failAt(where + "/" + key, fmt::format("unknown field \"{}\" of {}", key, type.name));
+            failAt(where + "/" + keyExcerpt(key),
+                   fmt::format("unknown field {} of {}", quotedExcerpt(key), type.name));
         if (!f->set)
             failAt(where + "/" + key,
                    fmt::format("the field \"{}\" of {} is read-only", key, type.name));

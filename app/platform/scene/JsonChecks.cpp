@@ -1,5 +1,7 @@
 #include "platform/scene/JsonChecks.h"
 
+#include "platform/scene/JsonText.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -16,7 +18,8 @@ void onlyKeys(const nlohmann::json& j, const std::string& where,
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-            failAt(where + "/" + key, fmt::format("unknown {} \"{}\"", kind, key));
+            failAt(where + "/" + keyExcerpt(key),
+                   fmt::format("unknown {} {}", kind, quotedExcerpt(key)));
     }
 }
 

@@ -78,14 +78,27 @@ json parseJsonText(std::string_view text) {
     return result;
 }
 
+namespace {
+// Where to cut: at most maxChars bytes, backed up to the start of a UTF-8 character.
+std::size_t cutAt(std::string_view value, std::size_t maxChars) {
+    std::size_t cut = maxChars;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+} // namespace
+
 std::string quotedExcerpt(std::string_view value, std::size_t maxChars) {
     if (value.size() <= maxChars)
         return fmt::format("\"{}\"", value);
-    std::size_t cut = maxChars;
-    // Back up to the start of a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
-        --cut;
-    return fmt::format("\"{}...\" ({} bytes)", value.substr(0, cut), value.size());
+    return fmt::format("\"{}...\" ({} bytes)", value.substr(0, cutAt(value, maxChars)),
+                       value.size());
+}
+
+std::string keyExcerpt(std::string_view key, std::size_t maxChars) {
+    if (key.size() <= maxChars)
+        return std::string(key);
+    return fmt::format("{}...", key.substr(0, cutAt(key, maxChars)));
 }
 
 } // namespace refit

@@ -27,5 +27,7 @@ nlohmann::json parseJsonText(std::string_view text);
 // A value as it may appear in a message: quoted and cut to about maxChars characters (on a
 // character boundary), so that a huge value does not become a huge line.
 std::string quotedExcerpt(std::string_view value, std::size_t maxChars = 64);
+// The same for a key in a JSON location: cut, unquoted.
+std::string keyExcerpt(std::string_view key, std::size_t maxChars = 64);
 
 } // namespace refit

@@ -8,12 +8,16 @@
 
 namespace refit {
 
-// The project file's "settings": {"screen": {"width", "height"}, "quality": {"antiAliasing"}}.
+// The project file's "settings": {"screen": {"width", "height"}, "quality": {"antiAliasing"},
+// "video": {"mediaFolders"}}.
 struct ProjectSettings {
     int screenWidth = 1280;
     int screenHeight = 720;
     // Samples per pixel of the screen image; 1 is none.
     int antiAliasing = 1;
+    // Folders besides the assets folder that clips may be read from (a museum's media drive):
+    // absolute, or relative to the assets folder.
+    std::vector<std::string> mediaFolders;
 };
 
 struct Project {

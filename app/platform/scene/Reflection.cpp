@@ -2,6 +2,7 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/JsonText.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
 
@@ -26,16 +27,22 @@ int ValueTraits<int>::fromValue(const Value& v, const ResolveContext*) {
         return *i;
     if (auto* f = v.get<float>()) {
         // Operations that take an int accept a number with a fraction by truncation toward
-        // zero, as a cast would.
-        if (std::isfinite(*f))
+        // zero, as a cast would; a number outside the int range is refused, not cast.
+        if (*f >= -2147483648.0f && *f < 2147483648.0f)
             return static_cast<int>(*f);
+        if (std::isfinite(*f))
+            throw ConversionError(
+                fmt::format("expected an integer, found {} (outside the integer range)", *f));
     }
     throwConversion("an integer", v);
 }
 
 float ValueTraits<float>::fromValue(const Value& v, const ResolveContext*) {
-    if (auto* f = v.get<float>())
+    if (auto* f = v.get<float>()) {
+        if (!std::isfinite(*f))
+            throw ConversionError(fmt::format("expected a finite number, found {}", *f));
         return *f;
+    }
     if (auto* i = v.get<int>())
         return static_cast<float>(*i);
     throwConversion("a number", v);
@@ -60,7 +67,13 @@ Quat ValueTraits<Quat>::fromValue(const Value& v, const ResolveContext*) {
     }
     float xyzw[4];
     detail::readFloats(v, xyzw, 4, "[x, y, z] Euler degrees or [x, y, z, w]");
-    return glm::normalize(Quat(xyzw[3], xyzw[0], xyzw[1], xyzw[2]));
+    Quat q(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+    // A quaternion of no length (or one whose length overflows) normalises to not-a-number.
+    float length = glm::length(q);
+    if (!(length > 1e-6f) || !std::isfinite(length))
+        throw ConversionError(
+            fmt::format("expected a rotation, found a quaternion of length {}", length));
+    return q / length;
 }
 
 Value ValueTraits<Rgba>::toValue(const Rgba& c) {
@@ -75,8 +88,8 @@ Rgba ValueTraits<Rgba>::fromValue(const Value& v, const ResolveContext*) {
         bool ok = (s->size() == 7 || s->size() == 9) && (*s)[0] == '#' &&
                   s->find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
         if (!ok)
-            throw ConversionError("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + *s +
-                                  "\"");
+            throw ConversionError("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " +
+                                  quotedExcerpt(*s));
         return {hex(1), hex(3), hex(5), s->size() == 9 ? hex(7) : 1.0f};
     }
     auto* l = v.get<ValueList>();
@@ -114,9 +127,25 @@ void readFloats(const Value& v, float* out, int count, const char* expected) {
     for (int i = 0; i < count; ++i) {
         const Value& item = (*l)[static_cast<std::size_t>(i)];
         if (!item.isNumber())
-            throwConversion(expected, v);
+            throw ConversionError(
+                fmt::format("expected {}, found {} at [{}]", expected, describe(item), i));
         out[i] = item.asFloat();
+        if (!std::isfinite(out[i]))
+            throw ConversionError(
+                fmt::format("expected {}, found {} at [{}]", expected, out[i], i));
     }
+}
+
+void throwUnknownEnumeration(const std::vector<std::string>& names, const std::string* name,
+                             int number) {
+    std::string members;
+    for (const std::string& n : names)
+        members += (members.empty() ? "" : ", ") + n;
+    if (members.size() > 200)
+        members = members.substr(0, 200) + "...";
+    throw ConversionError(fmt::format("unknown enumeration value {} ({})",
+                                      name ? quotedExcerpt(*name) : std::to_string(number),
+                                      members));
 }
 
 void rethrowAtIndex(std::size_t index, const ConversionError& e) {

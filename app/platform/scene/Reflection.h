@@ -21,6 +21,7 @@
 #include "platform/scene/Signal.h"
 #include "platform/scene/Value.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -175,6 +176,12 @@ struct ValueTraits<Rgba> {
     // [r, g, b], [r, g, b, a] or "#rrggbb" / "#rrggbbaa".
     static Rgba fromValue(const Value& v, const ResolveContext*);
 };
+
+namespace detail {
+// "unknown enumeration value "X" (A, B, C)", for a name or (name null) a number.
+[[noreturn]] void throwUnknownEnumeration(const std::vector<std::string>& names,
+                                          const std::string* name, int number);
+} // namespace detail
 
 // Enumerations travel as ints; scene data may also name a value when the enumeration's names
 // were given (TypeBuilder::enumeration in a bind, or TypeRegistry::enumeration).
@@ -570,12 +577,20 @@ const TypeInfo& TypeRegistry::add() {
 template <class E>
 E ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>>::fromValue(const Value& v,
                                                                  const ResolveContext* c) {
+    const TypeRegistry& registry = TypeRegistry::instance();
     if (auto* s = v.get<std::string>()) {
-        if (auto value = TypeRegistry::instance().enumValue<E>(*s))
+        if (auto value = registry.enumValue<E>(*s))
             return *value;
-        throw ConversionError("unknown enumeration value \"" + *s + "\"");
+        detail::throwUnknownEnumeration(registry.enumNames<E>(), s, 0);
     }
-    return static_cast<E>(ValueTraits<int>::fromValue(v, c));
+    int i = ValueTraits<int>::fromValue(v, c);
+    // With its names given, a number must name a member too.
+    std::vector<std::string> names = registry.enumNames<E>();
+    if (!names.empty() && std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+            return static_cast<int>(*registry.enumValue<E>(n)) == i;
+        }))
+        detail::throwUnknownEnumeration(names, nullptr, i);
+    return static_cast<E>(i);
 }
 
 } // namespace refit

@@ -4,6 +4,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -126,7 +127,8 @@ private:
         std::string typeName = j["type"].get<std::string>();
         const TypeInfo* type = TypeRegistry::instance().find(typeName);
         if (!type || !type->isComponent || !type->create)
-            fail(where + "/type", fmt::format("unknown component type \"{}\"", typeName));
+            fail(where + "/type",
+                 fmt::format("unknown component type {}", quotedExcerpt(typeName)));
         // Companions are added after the listed components, so that listing one explicitly
         // does not make a second.
         Component& ref = o.addComponent(*type, false);
@@ -159,10 +161,9 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
                              int buildIndex) {
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw SceneLoadError(fmt::format("{}: {}: the file is not valid JSON",
-                                         label, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+        j = parseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw SceneLoadError(fmt::format("{}: {}", label, e.what()));
     }
     std::string name = label;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos)
@@ -205,19 +206,15 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
     try {
         std::string text = assets.readText(assetPath);
         try {
-            j = json::parse(text);
-        } catch (const json::parse_error& e) {
-            throw SceneLoadError(fmt::format("{}: {}: the file is not "
-                                             "valid JSON",
-                                             assetPath,
-                                             lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+            j = parseJsonText(text);
+        } catch (const JsonTextError& e) {
+            throw SceneLoadError(fmt::format("{}: {}", assetPath, e.what()));
         }
     } catch (const AssetError& e) {
         throw SceneLoadError(fmt::format("{}", e.what()));
     }
     auto bad = [&](const std::string& where, const std::string& what) {
-        throw SceneLoadError(
-            fmt::format("{}: {}: {}", assetPath, where, what));
+        throw SceneLoadError(fmt::format("{}: {}: {}", assetPath, where, what));
     };
     Project p;
     if (!j.is_object())
@@ -259,26 +256,52 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
             const char* group;
             const char* key;
             int ProjectSettings::*field;
+            int min, max;
         };
-        const Setting known[] = {{"screen", "width", &ProjectSettings::screenWidth},
-                                 {"screen", "height", &ProjectSettings::screenHeight},
-                                 {"quality", "antiAliasing", &ProjectSettings::antiAliasing}};
-        for (auto& [group, keys] : settings.items()) {
+        const Setting known[] = {
+            {"screen", "width", &ProjectSettings::screenWidth, 16, 8192},
+            {"screen", "height", &ProjectSettings::screenHeight, 16, 8192},
+            {"quality", "antiAliasing", &ProjectSettings::antiAliasing, 1, 16}};
+        for (auto& entry : settings.items()) {
+            const std::string group = entry.key();
+            const auto& keys = entry.value();
             std::string where = "/settings/" + group;
+            if (group == "video") {
+                if (!keys.is_object())
+                    bad(where, "expected an object");
+                for (auto& [key, v] : keys.items()) {
+                    if (key != "mediaFolders")
+                        bad(where + "/" + keyExcerpt(key),
+                            fmt::format("unknown video setting {}", quotedExcerpt(key)));
+                    if (!v.is_array())
+                        bad(where + "/mediaFolders", "expected a list of folder paths");
+                    for (std::size_t i = 0; i < v.size(); ++i) {
+                        if (!v[i].is_string() || v[i].get<std::string>().empty())
+                            bad(fmt::format("{}/mediaFolders/{}", where, i),
+                                "expected a folder path");
+                        p.settings.mediaFolders.push_back(v[i].get<std::string>());
+                    }
+                }
+                continue;
+            }
             if (std::none_of(std::begin(known), std::end(known),
                              [&](const Setting& s) { return group == s.group; }))
                 bad(where, fmt::format("unknown settings group \"{}\"", group));
             if (!keys.is_object())
                 bad(where, "expected an object");
-            for (auto& [key, v] : keys.items()) {
+            for (auto& item : keys.items()) {
+                const std::string key = item.key();
+                const auto& v = item.value();
                 auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
                     return group == s.group && key == s.key;
                 });
                 if (it == std::end(known))
                     bad(where + "/" + key, fmt::format("unknown {} setting \"{}\"", group, key));
-                if (!v.is_number_integer())
-                    bad(where + "/" + key, "expected a whole number");
-                p.settings.*(it->field) = v.get<int>();
+                if (!v.is_number_integer() || v.get<std::int64_t>() < it->min ||
+                    v.get<std::int64_t>() > it->max)
+                    bad(where + "/" + key,
+                        fmt::format("expected a whole number from {} to {}", it->min, it->max));
+                p.settings.*(it->field) = static_cast<int>(v.get<std::int64_t>());
             }
         }
     }

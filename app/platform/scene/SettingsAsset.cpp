@@ -3,6 +3,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
+#include "platform/scene/JsonText.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -25,10 +26,9 @@ std::shared_ptr<Asset> loadRecord(AssetStore& store, const std::string& path,
     std::string text = store.readText(path);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw AssetError(fmt::format("{}: {}: the file is not valid JSON", path,
-                                     lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0)));
+        j = parseJsonText(text);
+    } catch (const JsonTextError& e) {
+        throw AssetError(fmt::format("{}: {}", path, e.what()));
     }
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
         throw AssetError(fmt::format("{}: /type: expected the record's type name", path));
@@ -88,7 +88,25 @@ void settingsFromJson(SettingsAsset& record, const nlohmann::json& json, AssetSt
 void saveSettings(const SettingsAsset& record, AssetStore& assets) {
     if (record.assetPath().empty())
         throw AssetError("saveSettings(): the record has no asset file");
-    assets.writeTextAtomically(record.assetPath(), settingsToJson(record).dump(2) + "\n");
+    std::string text = settingsToJson(record).dump(2) + "\n";
+    // A file its own loader would refuse (a number that is not finite became null, say) stops
+    // the exhibit from starting: read it back into a fresh record first, and write only if that
+    // works.
+    const TypeInfo* type = record.typeInfo();
+    std::unique_ptr<Reflected> fresh = type && type->create ? type->create() : nullptr;
+    auto* check = dynamic_cast<SettingsAsset*>(fresh.get());
+    if (!check)
+        throw AssetError(fmt::format("saveSettings(): {}: the record's type cannot be made",
+                                     record.assetPath()));
+    check->setTypeInfo(type);
+    try {
+        settingsFromJson(*check, parseJsonText(text), &assets, record.assetPath());
+    } catch (const std::exception& e) {
+        throw AssetError(fmt::format("saveSettings(): {}: not written, the file would not load "
+                                     "again: {}",
+                                     record.assetPath(), e.what()));
+    }
+    assets.writeTextAtomically(record.assetPath(), text);
 }
 
 } // namespace refit

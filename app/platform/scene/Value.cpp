@@ -2,6 +2,7 @@
 
 #include "platform/assets/Asset.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/JsonText.h"
 #include "platform/scene/SceneObject.h"
 
 #include <fmt/format.h>
@@ -74,20 +75,35 @@ Value valueFromJson(const nlohmann::json& j) {
             return static_cast<float>(i);
         return static_cast<int>(i);
     }
-    case nlohmann::json::value_t::number_float:
-        return j.get<double>();
+    case nlohmann::json::value_t::number_float: {
+        double d = j.get<double>();
+        if (!std::isfinite(narrowToFloat(d)))
+            throw ConversionError(
+                fmt::format("the number {} is beyond the range of a float (about 3.4e38)", d));
+        return d;
+    }
     case nlohmann::json::value_t::string:
         return j.get<std::string>();
     case nlohmann::json::value_t::array: {
         ValueList list;
-        for (auto& item : j)
-            list.push_back(valueFromJson(item));
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            try {
+                list.push_back(valueFromJson(j[i]));
+            } catch (const ConversionError& e) {
+                detail::rethrowAtIndex(i, e);
+            }
+        }
         return list;
     }
     case nlohmann::json::value_t::object: {
         ValueMap map;
-        for (auto& [k, item] : j.items())
-            map.emplace_back(k, valueFromJson(item));
+        for (auto& [k, item] : j.items()) {
+            try {
+                map.emplace_back(k, valueFromJson(item));
+            } catch (const ConversionError& e) {
+                throw ConversionError(fmt::format("{}: {}", quotedExcerpt(k), e.what()));
+            }
+        }
         return map;
     }
     default:

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,16 @@ class SceneObject;
 class Component;
 class Asset;
 struct Value;
+
+// A double as a float: out of float range becomes an infinity of its sign, NaN stays NaN.
+inline float narrowToFloat(double d) {
+    constexpr double Max = std::numeric_limits<float>::max();
+    if (d > Max)
+        return std::numeric_limits<float>::infinity();
+    if (d < -Max)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
 
 using ValueList = std::vector<Value>;
 using ValueMap = std::vector<std::pair<std::string, Value>>;
@@ -35,7 +46,8 @@ struct Value {
     Value(bool b) : data(b) {}
     Value(int i) : data(i) {}
     Value(float f) : data(f) {}
-    Value(double d) : data(static_cast<float>(d)) {}
+    // Beyond float range becomes an infinity (which no field accepts), never an undefined cast.
+    Value(double d) : data(narrowToFloat(d)) {}
     Value(const char* s) : data(std::string(s)) {}
     Value(std::string s) : data(std::move(s)) {}
     Value(ValueList l) : data(std::move(l)) {}

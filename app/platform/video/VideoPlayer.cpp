@@ -66,6 +66,13 @@ bool listed(const std::string& list, const std::string& protocol) {
     return false;
 }
 
+bool insideFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    if (folder.empty())
+        return false;
+    auto rel = file.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
 std::string localLocation(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
@@ -154,7 +161,7 @@ std::string VideoPlayer::resolveLocation(std::string& whitelist) const {
             else if (!path.starts_with("/"))
                 throw VideoError("a file: URL must name a file of this machine");
         }
-        return localLocation(percentDecoded(path));
+        return confinedFile(percentDecoded(path));
     }
     if (!scheme.empty()) {
         if (!listed(allowedProtocols, scheme))
@@ -163,14 +170,42 @@ std::string VideoPlayer::resolveLocation(std::string& whitelist) const {
         whitelist = allowedProtocols;
         return url_;
     }
+    return confinedFile(url_);
+}
+
+std::string VideoPlayer::confinedFile(const std::string& path) const {
+    static const char* Outside = "outside the allowed folders (the assets folder and the "
+                                 "project's settings.video.mediaFolders)";
     AssetStore& assets = world().assets();
-    try {
-        if (assets.exists(url_))
-            return localLocation(assets.resolve(url_));
-    } catch (const AssetError&) {
-        // Not an asset path (absolute, or leaving the folder): a plain file path.
+    if (std::filesystem::path(path).is_relative()) {
+        // An asset path; one that leaves the assets folder is never tried anywhere else.
+        try {
+            return localLocation(assets.resolve(path));
+        } catch (const AssetError&) {
+            throw VideoError(Outside);
+        }
     }
-    return localLocation(url_);
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    if (!error)
+        for (const std::filesystem::path& folder : allowedFolders())
+            if (insideFolder(real, folder))
+                return localLocation(real);
+    throw VideoError(Outside);
+}
+
+std::vector<std::filesystem::path> VideoPlayer::allowedFolders() const {
+    namespace fs = std::filesystem;
+    fs::path root = fs::absolute(world().assets().root());
+    std::vector<fs::path> folders{root};
+    for (const std::string& folder : world().project().settings.mediaFolders)
+        folders.push_back(root / folder); // an absolute folder stays as it is
+    for (fs::path& folder : folders) {
+        std::error_code error;
+        fs::path real = fs::weakly_canonical(folder, error);
+        folder = error ? fs::path() : real;
+    }
+    return folders;
 }
 
 template <class F>

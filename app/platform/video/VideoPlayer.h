@@ -24,8 +24,10 @@
 #include "platform/ui/RawImage.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace refit {
 
@@ -120,6 +122,10 @@ protected:
 private:
     void registerWithSystem();
     std::string resolveLocation(std::string& whitelist) const;
+    // The clip file of a local path: inside the assets folder or under a media folder of the
+    // project's settings. Throws VideoError otherwise.
+    std::string confinedFile(const std::string& path) const;
+    std::vector<std::filesystem::path> allowedFolders() const;
     void release();
     void showCurrent();
     // Runs a decoder step; a failure is logged with the clip's name, stops playback and gives

@@ -34,5 +34,21 @@ TEST_F(LogTest, PlainTextsStandAsTheyAreAndFormatsFillTheirArguments) {
               (std::vector<std::string>{"NullReferenceError in Spliter.SplitNext: x"}));
 }
 
+// A message quoting a huge value stays a line of bounded size, in memory and for listeners.
+TEST_F(LogTest, HugeEntriesAreCutWithTheirSizeNoted) {
+    Log& log = Log::instance();
+    std::string heard;
+    int id = log.addListener([&](const LogEntry& e) { heard = e.text; });
+    logError("bad value \"" + std::string(10'000'000, 'x') + "\"");
+    log.removeListener(id);
+    std::string expected =
+        "bad value \"" + std::string(Log::MaxEntryBytes - 11, 'x') + "... (10000012 bytes)";
+    ASSERT_EQ(log.texts().size(), 1u);
+    EXPECT_EQ(log.texts()[0], expected);
+    EXPECT_EQ(heard, expected);
+    logInfo("short");
+    EXPECT_EQ(log.texts()[1], "short");
+}
+
 } // namespace
 } // namespace refit::test

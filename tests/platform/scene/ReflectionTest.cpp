@@ -65,7 +65,7 @@ TEST_F(ReflectionTest, EnumerationsNamedInBindServeNamesValuesAndFields) {
         shade->set(s, Value(std::string("grey")), nullptr);
         FAIL() << "an unknown name was accepted";
     } catch (const ConversionError& e) {
-        EXPECT_STREQ(e.what(), "unknown enumeration value \"grey\"");
+        EXPECT_STREQ(e.what(), "unknown enumeration value \"grey\" (light, dark)");
     }
     EXPECT_EQ(s.shade, Shade::Light);
 }

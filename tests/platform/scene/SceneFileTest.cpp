@@ -63,6 +63,52 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheLocationAndWhatWasExpected) {
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;
 }
 
+// Numbers a field cannot hold, values no member names, huge values and deep nesting: each is
+// refused with the file and the location, never cast, quoted whole or recursed into.
+TEST_F(SceneFileTest, OutOfRangeValuesAndDeepNestingAreRefusedWithTheirLocation) {
+    std::string deepObjects = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i)
+        deepObjects += R"({"name": "A", "children": [)";
+    for (int i = 0; i < 20000; ++i)
+        deepObjects += "]}";
+    deepObjects += "]}";
+    std::string longName(1'000'000, 'x');
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+         "/objects/0/position: [0]: the number 1e+39 is beyond the range of a float (about "
+         "3.4e38)"},
+        {R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+         "line 1, column 41: the number \"1e400\" is beyond the range of a double"},
+        {R"({"objects": [{"name": "A", "rotation": [0, 0, 0, 0]}]})",
+         "/objects/0/rotation: expected a rotation, found a quaternion of length 0"},
+        {R"({"objects": [{"name": "A", "position": [1, null, 3]}]})",
+         "/objects/0/position: expected a list of 3 numbers, found nothing at [1]"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 3e9}]}]})",
+         "/objects/0/components/0/fontSize: expected an integer, found 3000000000 (outside "
+         "the integer range)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "alignment": 12}]}]})",
+         "/objects/0/components/0/alignment: unknown enumeration value 12 (UpperLeft, "
+         "UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, "
+         "LowerRight)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "alignment": ")" + longName +
+             R"("}]}]})",
+         "/objects/0/components/0/alignment: unknown enumeration value \"" +
+             longName.substr(0, 64) +
+             "...\" (1000000 bytes) (UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, "
+             "MiddleRight, LowerLeft, LowerCenter, LowerRight)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": ")" + longName + R"("}]}]})",
+         "/objects/0/components/0/type: unknown component type \"" + longName.substr(0, 64) +
+             "...\" (1000000 bytes)"},
+        {deepObjects, "line 1, column 3443: the JSON nests deeper than 256 levels"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(errorOf(c.text.c_str()), "scenes/x.json: " + c.message) << c.text.substr(0, 80);
+}
+
 TEST_F(SceneFileTest, AFileWithAnErrorDoesNotHalfLoad) {
     auto& before = createObject("Kept");
     (void)before;

@@ -109,9 +109,10 @@ TEST_F(SceneLoadTest, AProjectListingAMissingSceneIsRefusedWhenItLoads) {
 
 TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
     write("project.json", R"({"scenes": ["scenes/a.json"], "settings": {"screen": {"width": 1081},
-        "quality": {"antiAliasing": 4}}})");
+        "quality": {"antiAliasing": 4}, "video": {"mediaFolders": ["/srv/media", "../clips"]}}})");
     Project p = SceneFile::loadProject(world->assets());
     EXPECT_EQ(p.settings.screenWidth, 1081);
+    EXPECT_EQ(p.settings.mediaFolders, (std::vector<std::string>{"/srv/media", "../clips"}));
     EXPECT_EQ(p.settings.screenHeight, ProjectSettings{}.screenHeight) << "left at its default";
     EXPECT_EQ(p.settings.antiAliasing, 4);
 
@@ -120,7 +121,16 @@ TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {R"({"screen": {"width": "wide"}})", "/settings/screen/width: expected a whole number"},
+        {R"({"screen": {"width": "wide"}})",
+         "/settings/screen/width: expected a whole number from 16 to 8192"},
+        {R"({"screen": {"height": 16384}})",
+         "/settings/screen/height: expected a whole number from 16 to 8192"},
+        {R"({"screen": {"width": 1e400}})", "line 1, column 64: the number \"1e400\" is beyond "
+                                            "the range of a double"},
+        {R"({"video": {"mediaFolders": "/srv"}})",
+         "/settings/video/mediaFolders: expected a list of folder paths"},
+        {R"({"video": {"mediaFolders": [""]}})",
+         "/settings/video/mediaFolders/0: expected a folder path"},
         {R"({"screen": {"depth": 2}})", "/settings/screen/depth: unknown screen setting \"depth\""},
         {R"({"sceen": {}})", "/settings/sceen: unknown settings group \"sceen\""},
         {R"({"quality": 4})", "/settings/quality: expected an object"},
@@ -132,8 +142,7 @@ TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
             SceneFile::loadProject(world->assets());
             ADD_FAILURE() << "no error for " << c.settings;
         } catch (const SceneLoadError& e) {
-            EXPECT_EQ(e.what(),
-                      std::string("project.json: ") + c.message);
+            EXPECT_EQ(e.what(), std::string("project.json: ") + c.message);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/render/Texture.h"
 
+#include <fmt/format.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -209,6 +211,13 @@ void VideoDecoder::seekToPts(std::int64_t target) {
         avcodec_flush_buffers(codec_);
         flushing_ = false;
         currentValid_ = decodeInto(current_);
+        // Past the data of a cut-off file nothing decodes: go back towards the start, so that
+        // the last frame there is shows.
+        if (!currentValid_ && seekPoint > startPts_) {
+            seekPoint = attempt >= 5 ? startPts_ : std::max(startPts_, seekPoint - backoff);
+            backoff *= 2;
+            continue;
+        }
         if (!currentValid_)
             throw VideoError("no frame could be decoded after seeking");
         // The demuxer may land after the time asked for; go back further, down to the start.
@@ -219,6 +228,8 @@ void VideoDecoder::seekToPts(std::int64_t target) {
         }
         break;
     }
+    if (!currentValid_)
+        throw VideoError("no frame could be decoded after seeking");
     nextValid_ = decodeInto(next_);
     while (nextValid_ && ptsOf(next_) <= target) {
         std::swap(current_, next_);
@@ -227,11 +238,34 @@ void VideoDecoder::seekToPts(std::int64_t target) {
 }
 
 void VideoDecoder::seek(double seconds) {
-    seekToPts(toPts(std::max(0.0, seconds)));
+    std::int64_t target = toPts(std::max(0.0, seconds));
+    seekToPts(target);
+    checkDataEnd(target);
 }
 
 bool VideoDecoder::advanceTo(double seconds) {
     std::int64_t target = toPts(std::max(0.0, seconds));
+    bool changed = stepTo(target);
+    checkDataEnd(target);
+    return changed;
+}
+
+void VideoDecoder::checkDataEnd(std::int64_t target) {
+    // A clip's last frame lies within a frame of its length; data that stops more than this
+    // short of it was cut off.
+    constexpr double Allowance = 0.5;
+    if (dataEndReported_ || nextValid_ || !currentValid_)
+        return;
+    double last = toSeconds(ptsOf(current_));
+    if (last >= length_ - Allowance || toSeconds(target) <= last + Allowance)
+        return;
+    dataEndReported_ = true;
+    throw VideoError(fmt::format("the clip's pictures end at {:.2f} s of its {:.2f} s: the file "
+                                 "is truncated or damaged",
+                                 last, length_));
+}
+
+bool VideoDecoder::stepTo(std::int64_t target) {
     if (!currentValid_ || target < ptsOf(current_)) {
         seekToPts(target);
         return true;

@@ -60,6 +60,8 @@ public:
     void seek(double seconds);
     // Shows the frame at or before seconds, decoding forward from the shown frame when the time
     // lies a little ahead, and seeking otherwise. Returns whether the shown frame changed.
+    // Both throw VideoError, once, when the time passes the end of a clip whose data stops well
+    // before its length (a truncated file); the last frame stays shown.
     bool advanceTo(double seconds);
     // True when the frame after the shown one does not exist (the stream has ended).
     bool atLastFrame() const { return !nextValid_; }
@@ -82,6 +84,8 @@ private:
     std::int64_t toPts(double seconds) const;
     double toSeconds(std::int64_t pts) const;
     void seekToPts(std::int64_t target);
+    bool stepTo(std::int64_t target);
+    void checkDataEnd(std::int64_t target);
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -92,6 +96,7 @@ private:
     bool currentValid_ = false;
     bool nextValid_ = false;
     bool flushing_ = false; // the demuxer has ended; the decoder is being drained
+    bool dataEndReported_ = false;
     int videoStream_ = -1;
     int audioStream_ = -1;
     int timeBaseNum_ = 1;
