@@ -23,7 +23,7 @@ protected:
             frame();
         tool = world->findObject("Cutaway Tool");
         volume = world->findObject("Cutaway Tool/Volume");
-        view = world->findObject("Specimen")->getComponent<PlaneCutView>();
+        view = world->findObject("Specimen Root/Specimen")->getComponent<PlaneCutView>();
         camera = Camera::main(*world);
     }
     static constexpr int SceneWidth = 480;
@@ -112,7 +112,7 @@ TEST_F(CutawayImageTest, ThePiecesTheSphereTouchesVanishFromThePictureAndComeBac
             frame(0.05f);
         volume->getComponent<MeshRenderer>()->setEnabled(true);
         view->SetCuttingDistance(0.18f);
-        world->findObject("Specimen")->setLocalEulerAngles({0, 35, 0});
+        world->findObject("Specimen Root")->setLocalEulerAngles({0, 35, 0});
         place({0.05f, 0.08f, -0.2f});
         std::filesystem::create_directories(std::string(REFIT_SOURCE_DIR) + "/docs/images");
         renderer->savePng(std::string(REFIT_SOURCE_DIR) + "/docs/images/cutaway.png");
