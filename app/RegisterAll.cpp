@@ -2,6 +2,7 @@
 
 #include "behaviours/RegisterBehaviours.h"
 #include "cutaway/RegisterCutaway.h"
+#include "cutaway/RegisterPlacement.h"
 #include "explode/RegisterExplode.h"
 #include "explode/preview/RegisterExplodePreview.h"
 #include "flow/RegisterFlow.h"
@@ -11,6 +12,7 @@
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
+#include "platform/ar/ground/RegisterAr.h"
 #include "platform/gesture/RegisterGesture.h"
 #include "platform/input/RegisterInput.h"
 #include "platform/scroll/RegisterScroll.h"
@@ -49,6 +51,8 @@ void registerAll(TypeRegistry& registry) {
     registerMotion(registry);
     registerCutaway(registry);
     registerExplodePreview(registry);
+    registerAr(registry);
+    registerPlacement(registry);
 }
 
 void registerAll() {

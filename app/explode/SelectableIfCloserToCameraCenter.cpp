@@ -41,9 +41,9 @@ void SelectableIfCloserToCameraCenter::onFrame() {
         TouchSelectable* entry = selectables[i].get();
         if (!entry) {
             if (!reportedEmpty[i])
-                logWarning(fmt::format("SelectableIfCloserToCameraCenter on \"{}\": entry {} of "
-                                       "selectables is empty",
-                                       self.name(), i));
+                logWarning("SelectableIfCloserToCameraCenter on \"{}\": entry {} of "
+                           "selectables is empty",
+                           self.name(), i);
             reportedEmpty[i] = true;
             continue;
         }

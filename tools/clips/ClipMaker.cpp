@@ -326,7 +326,8 @@ ClipSummary makeClips(const ClipOptions& o) {
                         now = s;
                 int current = now ? now->record : (mine.empty() ? n : mine.front()->record);
                 // The refit turns; the pieces struck before are gone.
-                root->setLocalRotation(glm::angleAxis(glm::radians(float(12 * t)), Vec3(0, 1, 0)));
+                Quat yaw = glm::angleAxis(glm::radians(float(12 * t)), Vec3(0, 1, 0));
+                root->setLocalRotation(yaw);
                 for (int r = 0; r < n; ++r) {
                     SceneObject* p = pieces[static_cast<std::size_t>(pieceOf(r))];
                     p->setActive(r >= current);
@@ -338,9 +339,13 @@ ClipSummary makeClips(const ClipOptions& o) {
                     double u = t - now->start, length = now->end - now->start;
                     double away = std::min(1.2, 0.4 * length);
                     std::size_t i = static_cast<std::size_t>(pieceOf(now->record));
-                    Vec3 dir =
+                    // Away from the refit and towards the viewer, whichever way the turntable
+                    // faces.
+                    Vec3 outward =
                         glm::length(rest[i]) > 1e-6f ? glm::normalize(rest[i]) : Vec3(0, 1, 0);
-                    float out = static_cast<float>(0.32 * smooth((u - 0.25) / away));
+                    Vec3 viewer = glm::inverse(yaw) * glm::normalize(Vec3(0, 0.55f, -0.85f));
+                    Vec3 dir = glm::normalize(0.6f * outward + viewer);
+                    float out = static_cast<float>(0.24 * smooth((u - 0.25) / away));
                     pieces[i]->setLocalPosition(rest[i] + dir * out);
                     double turn = std::max(0.0, u - 0.25 - away) * 70;
                     pieces[i]->setLocalRotation(glm::angleAxis(

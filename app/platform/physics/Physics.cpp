@@ -301,8 +301,8 @@ void Physics::syncEntry(Entry& e) {
 
     if (!problem.empty()) {
         if (e.unusable != problem) {
-            logError(fmt::format("{} on \"{}\": {}; it takes no part in physics until mended",
-                                 c.typeName(), o.name(), problem));
+            logError("{} on \"{}\": {}; it takes no part in physics until mended", c.typeName(),
+                     o.name(), problem);
             e.unusable = problem;
         }
         dropBody(e);
