@@ -1,7 +1,10 @@
 #include "RegisterAll.h"
 
 #include "behaviours/RegisterBehaviours.h"
+#include "cutaway/RegisterCutaway.h"
+#include "cutaway/RegisterPlacement.h"
 #include "explode/RegisterExplode.h"
+#include "explode/preview/RegisterExplodePreview.h"
 #include "flow/RegisterFlow.h"
 #include "info/RegisterInfo.h"
 #include "info/video/RegisterInfoVideo.h"
@@ -9,6 +12,7 @@
 #include "highlight/RegisterHighlight.h"
 #include "platform/Platform.h"
 #include "platform/anim/RegisterAnim.h"
+#include "platform/ar/ground/RegisterAr.h"
 #include "platform/gesture/RegisterGesture.h"
 #include "platform/input/RegisterInput.h"
 #include "platform/scroll/RegisterScroll.h"
@@ -45,6 +49,10 @@ void registerAll(TypeRegistry& registry) {
     registerInfo(registry);
     registerPieceList(registry);
     registerMotion(registry);
+    registerCutaway(registry);
+    registerExplodePreview(registry);
+    registerAr(registry);
+    registerPlacement(registry);
 }
 
 void registerAll() {

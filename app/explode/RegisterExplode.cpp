@@ -2,9 +2,11 @@
 
 #include "explode/DrawDottedLine.h"
 #include "explode/Line.h"
+#include "explode/SelectableIfCloserToCameraCenter.h"
 #include "explode/SliderBehaviour.h"
 #include "explode/Spliter.h"
 #include "behaviours/RegisterBehaviours.h"
+#include "platform/gesture/RegisterGesture.h"
 #include "platform/lines/RegisterLines.h"
 #include "platform/tween/RegisterTween.h"
 
@@ -13,11 +15,13 @@ namespace refit {
 void registerExplode(TypeRegistry& registry) {
     registerTween(registry);
     registerLines(registry);
+    registerGesture(registry);
     registerBehaviours(registry);
     registry.add<DrawDottedLine>();
     registry.add<Line>();
     registry.add<SliderBehaviour>();
     registry.add<Spliter>();
+    registry.add<SelectableIfCloserToCameraCenter>();
 }
 
 } // namespace refit

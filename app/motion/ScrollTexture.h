@@ -3,7 +3,7 @@
 // that shares the material scrolls with it, and the offset stays with the material.
 
 #include "platform/math/Types.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 

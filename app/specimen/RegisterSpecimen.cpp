@@ -6,6 +6,7 @@
 #include "specimen/CaillouSelector.h"
 #include "specimen/CaillouSetup.h"
 #include "specimen/HitArrowBehaviour.h"
+#include "specimen/SpecimenRoot.h"
 
 namespace refit {
 
@@ -16,6 +17,7 @@ void registerSpecimen(TypeRegistry& registry) {
     registry.add<HitArrowBehaviour>();
     registry.add<CaillouSelector>();
     registry.add<CaillouSetup>();
+    registry.add<SpecimenRoot>();
 }
 
 } // namespace refit

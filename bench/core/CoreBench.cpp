@@ -10,9 +10,12 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace refit;
 
@@ -76,9 +79,37 @@ void FrameLoopMovers(benchmark::State& state) {
 }
 BENCHMARK(FrameLoopMovers)
     ->Name("FrameLoop/Movers")
-    ->Arg(100)
-    ->Arg(10000)
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
     ->Unit(benchmark::kMicrosecond);
+
+// The same work as FrameLoop/Movers written by hand: a plain array of transforms, each frame
+// moving every one and composing its world matrix. The yardstick for the engine's overhead.
+void FrameLoopHandLoop(benchmark::State& state) {
+    struct Transform {
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1};
+        float speed = 0.1f;
+        Mat4 world{1};
+    };
+    std::vector<Transform> transforms(static_cast<std::size_t>(state.range(0)));
+    const float dt = 1.0f / 60;
+    float sink = 0;
+    for (auto _ : state) {
+        for (Transform& t : transforms) {
+            t.position.x += t.speed * dt;
+            glm::mat3 r = glm::mat3_cast(t.rotation);
+            t.world = Mat4(Vec4(r[0] * t.scale.x, 0), Vec4(r[1] * t.scale.y, 0),
+                           Vec4(r[2] * t.scale.z, 0), Vec4(t.position, 1));
+            sink += t.world[3].x;
+        }
+        benchmark::DoNotOptimize(sink);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FrameLoopHandLoop)->Name("FrameLoop/HandLoop")->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void RoutineWake(benchmark::State& state) {
     setUp();
@@ -118,6 +149,30 @@ void SceneLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(SceneLoad)->Name("Scene/Load/1000")->Unit(benchmark::kMillisecond);
+
+// Instancing an already loaded prototype of 1000 objects (a clone), against Scene/Load/1000.
+void SceneInstantiate(benchmark::State& state) {
+    setUp();
+    World world("assets");
+    std::string objects = sceneText(1000);
+    // The 1000 objects as the children of one prototype object.
+    objects = objects.substr(objects.find('['), objects.rfind(']') - objects.find('[') + 1);
+    world.addScene(SceneFile::parse(
+        world, "{\"objects\": [{\"name\": \"Prototype\", \"children\": " + objects + "}]}",
+        "bench.json"));
+    world.step(1.0f / 60);
+    SceneObject& prototype = *world.findObject("Prototype");
+    for (auto _ : state) {
+        SceneObject& copy = world.clone(prototype);
+        benchmark::DoNotOptimize(&copy);
+        state.PauseTiming();
+        world.destroy(copy);
+        world.step(1.0f / 60);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(prototype.childCount() + 1);
+}
+BENCHMARK(SceneInstantiate)->Name("Scene/Instantiate/1000")->Unit(benchmark::kMillisecond);
 
 void MemoryPerObject(benchmark::State& state) {
     setUp();

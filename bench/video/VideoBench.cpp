@@ -36,7 +36,6 @@ struct Variant {
 };
 const Variant Variants[] = {
     {"640x360", 5, "0.5s"}, {"640x360", 20, "2s"}, {"1280x720", 5, "0.5s"}, {"1280x720", 20, "2s"}};
-constexpr double ClipSeconds = 60;
 
 std::string clipPath(const Variant& v) {
     return std::string(REFIT_BENCH_CLIPS) + "/" + v.size + "-" + std::to_string(v.keyframeFrames) +

@@ -85,6 +85,34 @@ TEST_F(ColliderDragsTest, APressOnAColliderDragsItsObjectEveryFrameUntilRelease)
     EXPECT_EQ(journal->mouseX.size(), 4u);
 }
 
+TEST_F(ColliderDragsTest, EachScreenCameraCastsWithItsCullingMaskTheLastDrawnFirst) {
+    // A view of its own, drawn over the main one, showing layer 8 only: a copy far from the
+    // specimen, straight ahead of the view's camera.
+    SceneObject& view = createObject("Preview Camera");
+    view.setPosition({100, 0, -10});
+    auto& previewCam = view.addComponent<Camera>();
+    previewCam.depth = 1;
+    previewCam.cullingMask = 1 << 8;
+    SceneObject& copy = createObject("Copy");
+    copy.setPosition({100, 0, 0});
+    copy.setLayer(8);
+    copy.addComponent<BoxCollider>();
+    auto& copyJournal = copy.addComponent<DragJournal>();
+    camera->cullingMask = ~(1 << 8);
+
+    press(centre);
+    release(centre);
+    EXPECT_EQ(copyJournal.mouseX.size(), 1u);
+    EXPECT_TRUE(journal->mouseX.empty());
+
+    // Closed, the view leaves the press to the main camera.
+    view.setActive(false);
+    press(centre);
+    release(centre);
+    EXPECT_EQ(copyJournal.mouseX.size(), 1u);
+    EXPECT_EQ(journal->mouseX.size(), 1u);
+}
+
 TEST_F(ColliderDragsTest, PressesOnTheUiOrWithSeveralFingersDoNotDrag) {
     SceneObject& canvas = createObject("Canvas");
     canvas.addComponent<Canvas>();

@@ -26,10 +26,10 @@ protected:
     T& makeGlowing(Rgba color) {
         auto& o = createObject("Piece");
         shared = std::make_shared<Material>("Refit/Lit");
-        o.addComponent<MeshRenderer>().setSharedMaterials({shared, shared});
+        o.template addComponent<MeshRenderer>().setSharedMaterials({shared, shared});
         auto& child = createObject("Child", &o);
-        child.addComponent<MeshRenderer>().setSharedMaterial(shared);
-        auto& glow = o.addComponent<T>();
+        child.template addComponent<MeshRenderer>().setSharedMaterial(shared);
+        auto& glow = o.template addComponent<T>();
         glow.GlowColor = color;
         return glow;
     }

@@ -7,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/scene/SceneObject.h"
 
@@ -150,6 +151,25 @@ TEST_F(PhysicsTest, TouchingPairsWithoutAMovingColliderAreNeverReported) {
     EXPECT_EQ(takeLines(), Lines{});
 }
 
+TEST_F(PhysicsTest, AChildColliderMovesWithItsAncestorsBody) {
+    box("A", {0, 0, 0});
+    SceneObject& tool = createObject("Tool");
+    tool.setPosition({5, 0, 0});
+    tool.addComponent<Rigidbody>().isKinematic = true;
+    SceneObject& tip = createObject("Tip", &tool);
+    auto& c = tip.addComponent<SphereCollider>();
+    c.isTrigger = true;
+    c.radius = 0.25f;
+    tip.addComponent<VolumeJournal>();
+    EXPECT_EQ(c.attachedRigidbody(), tool.getComponent<Rigidbody>());
+    fixedStep();
+    tool.setPosition({0.5f, 0, 0});
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"A<Tip", "Tip<A"}));
+    EXPECT_NEAR(c.bounds().center.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(c.bounds().extents.x, 0.25f, 0.05f);
+}
+
 TEST_F(PhysicsTest, ChangesTakeEffectAtTheNextFixedStepAndRemovalsEndPairsQuietly) {
     SceneObject& piece = box("A", {0, 0, 0}, Vec3(1), true);
     SceneObject& sphere = cutter({2, 0, 0});
@@ -185,6 +205,36 @@ TEST_F(PhysicsTest, ChangesTakeEffectAtTheNextFixedStepAndRemovalsEndPairsQuietl
     piece.getComponent<BoxCollider>()->setEnabled(true);
     fixedStep();
     EXPECT_EQ(takeLines(), (Lines{"Sphere<A", "A<Sphere"}));
+}
+
+TEST_F(PhysicsTest, ATriggerThatJumpsRightPastItsPartnersLeavesEachOfThem) {
+    // The box at 2 lies behind the sphere's jump, measured along the old contact normal.
+    box("A", {0, 0, 0}, Vec3(1), true);
+    box("B", {2, 0, 0}, Vec3(1), true);
+    box("C", {4, 0, 0}, Vec3(1), true);
+    SceneObject& sphere = cutter({-10, 0, 0});
+    fixedStep();
+    sphere.setPosition({3, 0, 0});
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"B<Sphere", "Sphere<B", "C<Sphere", "Sphere<C"}));
+    sphere.setPosition({-10, 0, 0});
+    fixedStep();
+    EXPECT_EQ(takeLines(), (Lines{"B>Sphere", "Sphere>B", "C>Sphere", "Sphere>C"}));
+    fixedStep();
+    EXPECT_EQ(takeLines(), Lines{});
+    EXPECT_TRUE(physics().touching(*sphere.getComponent<SphereCollider>()).empty());
+}
+
+TEST_F(PhysicsTest, AnObjectDestroyedBetweenFramesKeepsItsBodyQuietlyUntilItGoes) {
+    SceneObject& copy = createObject("Copy");
+    copy.addComponent<MeshFilter>().mesh = primitives::cube(1);
+    copy.addComponent<MeshCollider>();
+    fixedStep();
+    ASSERT_TRUE(copy.getComponent<MeshCollider>()->hasBody());
+    copy.destroy();
+    fixedStep();
+    fixedStep();
+    EXPECT_EQ(logTexts(LogLevel::Error), std::vector<std::string>{});
 }
 
 TEST_F(PhysicsTest, RaysHitTheFirstColliderOnTheMaskedLayersAndSkipTriggers) {
@@ -293,8 +343,9 @@ TEST_F(PhysicsTest, MeshCollidersHitTheirTrianglesScaledWithTheirObject) {
     for (const Case& c : cases) {
         auto hit = physics().raycast({{c.at.x, c.at.y, 0}, {0, 0, 1}});
         EXPECT_EQ(static_cast<bool>(hit), c.hit) << c.at.x << ", " << c.at.y;
-        if (hit)
+        if (hit) {
             EXPECT_NEAR(hit->distance, 5, 1e-3f);
+        }
     }
 }
 

@@ -186,8 +186,12 @@ TEST_F(CameraRenderTest, LinesAndTheUiListAreDrawn) {
     line.width = 0.2f;
     line.color = {1, 1, 0, 1};
     auto& ui = Graphics::of(*world).uiDrawList();
-    ui.quads.push_back({{0, 0}, {20, 10}});
-    UiQuad clipped{{100, 100}, {150, 120}};
+    UiQuad plain;
+    plain.max = {20, 10};
+    ui.quads.push_back(plain);
+    UiQuad clipped;
+    clipped.min = {100, 100};
+    clipped.max = {150, 120};
     clipped.color = {0, 0, 1, 1};
     clipped.clipMin = {100, 100};
     clipped.clipMax = {110, 120};

@@ -55,8 +55,9 @@ TEST_F(ScrollTest, MovingRefreshesOnlyCellsThatGetAnotherRow) {
     list->Refresh();
     for (auto& ref : list->cells()) {
         auto* c = static_cast<RowCell*>(ref.get());
-        if (c->sceneObject().activeSelf())
+        if (c->sceneObject().activeSelf()) {
             EXPECT_GT(c->contentUpdates, before[c->shown]) << c->shown;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "check/ProjectCheck.h"
 
 #include "platform/anim/AnimatorController.h"
+#include "platform/ar/TrackedTarget.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/assets/TextResource.h"
 #include "platform/core/Log.h"
@@ -94,12 +95,14 @@ public:
         // What the scenes loaded is used; what the checks below load is not, by that alone.
         for (const auto& p : world_.assets().loadedPaths())
             used_.insert(p);
+        markTargetsUsed(files);
         for (const auto& f : files)
             if (!isScene(f))
                 checkFile(f);
         for (const auto& f : files)
-            if (!used_.count(f) && !f.ends_with(".md") && !f.starts_with("shaders/") &&
-                !f.starts_with("schemas/") && !f.ends_with(".features.yml"))
+            if (!used_.count(f) && !isScene(f) && !f.ends_with(".md") &&
+                !f.starts_with("shaders/") && !f.starts_with("schemas/") &&
+                !f.ends_with(".features.yml"))
                 warning(f, "nothing in the project uses this file");
         report_.filesChecked += static_cast<int>(files.size());
         for (const auto& n : nested)
@@ -135,6 +138,20 @@ private:
         std::sort(nested.begin(), nested.end());
     }
 
+    // A tracked target names its description, targets/<name>.json; the files made from it (the
+    // image it names, the printable card, the cached features) share its name.
+    void markTargetsUsed(const std::vector<std::string>& files) {
+        std::set<std::string> names;
+        for (const auto& scene : parsed_)
+            for (auto* target : scene->findComponents<TrackedTarget>(true))
+                if (!target->targetName.empty())
+                    names.insert(target->targetName);
+        for (const auto& f : files)
+            for (const auto& name : names)
+                if (f.starts_with("targets/" + name + "."))
+                    used_.insert(f);
+    }
+
     bool isScene(const std::string& f) const {
         return std::find(project_.scenes.begin(), project_.scenes.end(), f) !=
                    project_.scenes.end() ||
@@ -143,7 +160,7 @@ private:
 
     void checkScene(const std::string& f) {
         try {
-            SceneFile::load(world_, f);
+            parsed_.push_back(SceneFile::load(world_, f));
         } catch (const std::exception& e) {
             error(f, plain(e.what(), f));
         }
@@ -174,6 +191,16 @@ private:
                 bool there = false;
                 try {
                     there = world_.assets().exists(location);
+                    if (!there) {
+                        // Some files name their companions beside them ("image": "card.png").
+                        std::string beside = (fs::path(f).parent_path() / location)
+                                                 .lexically_normal()
+                                                 .generic_string();
+                        if (world_.assets().exists(beside)) {
+                            there = true;
+                            location = beside;
+                        }
+                    }
                 } catch (const std::exception&) {
                 }
                 if (there)
@@ -201,7 +228,8 @@ private:
             return;
         if (f.starts_with("schemas/")) {
             try {
-                (void)json::parse(world_.assets().readText(f));
+                json parsed = json::parse(world_.assets().readText(f));
+                (void)parsed;
             } catch (const std::exception& e) {
                 error(f, plain(e.what(), f));
             }
@@ -224,7 +252,8 @@ private:
             checkVideoData(f);
         } else if (f.ends_with(".json")) {
             try {
-                (void)json::parse(world_.assets().readText(f));
+                json parsed = json::parse(world_.assets().readText(f));
+                (void)parsed;
             } catch (const std::exception& e) {
                 error(f, plain(e.what(), f));
             }
@@ -339,6 +368,7 @@ private:
     fs::path root_;
     std::string prefix_;
     Scene* scratch_ = nullptr;
+    std::vector<std::unique_ptr<Scene>> parsed_; // the scenes read, kept for what they name
     Report& report_;
     World world_;
     Project project_;

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     return runCommandLine(argc, argv,
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,
                            addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand,
-                           addSchemaCommand, addMakeTargetCommand, addImportSpecimenCommand});
+                           addSchemaCommand, addMakeTargetCommand, addImportSpecimenCommand,
+                           addMakeClipsCommand});
 }

@@ -16,6 +16,7 @@ public:
     bool windowed() const override { return renderer_.windowed(); }
     void setScreenSize(int width, int height) override { renderer_.setScreenSize(width, height); }
     void savePng(const std::string& file) override { renderer_.savePng(file); }
+    Texture readPixels() override { return renderer_.readPixels(); }
     void play(const std::function<void(World&)>& perFrame) override {
         if (!windowed())
             return;

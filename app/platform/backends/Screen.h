@@ -8,6 +8,7 @@
 //     if (screen->windowed()) screen->play();          // until the window closes
 //     else { world.step(1.0f / 30); screen->savePng("frame.png"); }
 
+#include "platform/render/Texture.h"
 #include "platform/window/Window.h"
 
 #include <functional>
@@ -29,6 +30,8 @@ public:
     // Writes what the screen shows as a PNG file (atomically). Throws std::runtime_error
     // naming the file when it cannot be written.
     virtual void savePng(const std::string& file) = 0;
+    // The screen image as it stands after the last frame, RGBA rows from the top.
+    virtual Texture readPixels() = 0;
     // Steps the world in real time, showing each frame, with the window's pointer and keys
     // forwarded to the world's input, until the window closes or the world asks to quit;
     // perFrame runs before each step. Headless: returns at once.

@@ -14,8 +14,9 @@
 namespace refit {
 
 ColliderDrags::ColliderDrags(World& world) : world_(world) {
+    // The input system's phase runs first: this one reads the frame's touches. A world without
+    // a UI gets none made for it: no finger is then on the UI.
     Input::of(world);
-    UiSystem::of(world);
 }
 
 Collider* ColliderDrags::pick(Vec2 point) const {

@@ -5,9 +5,9 @@
 namespace refit {
 
 GestureInput::GestureInput(World& world) : world_(world) {
-    // Their input phases run first: this one reads the frame's touches and the UI's layout.
+    // The input system's phase runs first: this one reads the frame's touches. A world without
+    // a UI gets none made for it: no finger is then on the UI.
     Input::of(world);
-    UiSystem::of(world);
 }
 
 void GestureInput::input() {

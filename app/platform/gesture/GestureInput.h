@@ -1,7 +1,8 @@
 #pragma once
 // The touches that gestures and collider drags see, per world and frame: the input system's
 // touches, each marked with whether it went down on the UI (such a finger belongs to the UI for
-// as long as it touches). Its input phase runs after the input system's and the UI's.
+// as long as it touches). Its input phase runs after the input system's; the UI's layout it
+// reads is the latest one.
 
 #include "platform/input/Input.h"
 #include "platform/scene/World.h"

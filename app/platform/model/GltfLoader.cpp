@@ -601,13 +601,13 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const st
         throw GltfFailure(err.empty() ? std::string("tinygltf could not read the file")
                                       : trim(err));
     if (!warn.empty())
-        logWarning(fmt::format("GltfLoader: {}: {}", label, trim(warn)));
+        logWarning("GltfLoader: {}: {}", label, trim(warn));
 
     auto model = std::make_shared<Model>();
     Converter converter(gltf, *model);
     converter.run();
     for (auto& w : converter.warnings_)
-        logWarning(fmt::format("GltfLoader: {}: {}", label, w));
+        logWarning("GltfLoader: {}: {}", label, w);
     return model;
 }
 

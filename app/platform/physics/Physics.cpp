@@ -169,6 +169,13 @@ void Physics::syncBodies() {
             entries_.erase(entries_.begin() + static_cast<long>(i));
             continue;
         }
+        // Destroyed since the last step: it goes at the end of the frame as it is. Its object's
+        // other components are already out of lookups, so a sync would see a mesh collider
+        // without its mesh.
+        if (c->isDestroying() || c->sceneObject().isDestroying()) {
+            ++i;
+            continue;
+        }
         syncEntry(e);
         ++i;
     }
@@ -294,8 +301,8 @@ void Physics::syncEntry(Entry& e) {
 
     if (!problem.empty()) {
         if (e.unusable != problem) {
-            logError(fmt::format("{} on \"{}\": {}; it takes no part in physics until mended",
-                                 c.typeName(), o.name(), problem));
+            logError("{} on \"{}\": {}; it takes no part in physics until mended", c.typeName(),
+                     o.name(), problem);
             e.unusable = problem;
         }
         dropBody(e);

@@ -185,8 +185,8 @@ void FramePlanner::planFrame(Session& s) {
         try {
             planCameraInto(s, *c, nullptr, {});
         } catch (const std::exception& e) {
-            logError(fmt::format("FramePlanner: rendering the camera of {} failed: {}",
-                                 ref ? ref->sceneObject().name() : std::string("?"), e.what()));
+            logError("FramePlanner: rendering the camera of {} failed: {}",
+                     ref ? ref->sceneObject().name() : std::string("?"), e.what());
         }
     }
     auto& quads = g.uiDrawList().quads;
@@ -231,7 +231,8 @@ std::vector<Component*> FramePlanner::imageSteps(Camera& camera) const {
     for (auto& c : camera.sceneObject().components()) {
         if (!c->isActiveAndEnabled())
             continue;
-        auto known = hasImageStep_.find(typeid(*c));
+        const Component& component = *c;
+        auto known = hasImageStep_.find(typeid(component));
         if (known == hasImageStep_.end() || known->second)
             chain.push_back(c.get());
     }
@@ -462,8 +463,8 @@ void FramePlanner::planLists(Session& s, Camera& camera, CameraEvent event, List
         return resolveTarget(id);
     };
     auto missing = [&](const CommandList& list, const char* what, int id) {
-        logError(fmt::format("FramePlanner: command list \"{}\": {} \"{}\" is not an image",
-                             list.name(), what, Shader::propertyName(id)));
+        logError("FramePlanner: command list \"{}\": {} \"{}\" is not an image", list.name(), what,
+                 Shader::propertyName(id));
     };
     const std::string& cameraName = camera.sceneObject().name();
     for (auto& list : lists) {

@@ -262,11 +262,9 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
             {"screen", "width", &ProjectSettings::screenWidth, 16, 8192},
             {"screen", "height", &ProjectSettings::screenHeight, 16, 8192},
             {"quality", "antiAliasing", &ProjectSettings::antiAliasing, 1, 16}};
-        // Plain names rather than structured bindings: the lambdas below capture them, which
-        // clang before 16 refuses for bindings.
-        for (auto entry = settings.begin(); entry != settings.end(); ++entry) {
-            const std::string& group = entry.key();
-            const json& keys = entry.value();
+        for (auto& entry : settings.items()) {
+            const std::string group = entry.key();
+            const auto& keys = entry.value();
             std::string where = "/settings/" + group;
             if (group == "video") {
                 if (!keys.is_object())
@@ -291,9 +289,9 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
                 bad(where, fmt::format("unknown settings group \"{}\"", group));
             if (!keys.is_object())
                 bad(where, "expected an object");
-            for (auto item = keys.begin(); item != keys.end(); ++item) {
-                const std::string& key = item.key();
-                const json& v = item.value();
+            for (auto& item : keys.items()) {
+                const std::string key = item.key();
+                const auto& v = item.value();
                 auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
                     return group == s.group && key == s.key;
                 });

@@ -121,17 +121,12 @@ SceneObject* SceneObject::find(std::string_view path) const {
     return const_cast<SceneObject*>(current);
 }
 
-void SceneObject::markTransformDirty() {
-    if (transformDirty_)
-        return;
-    transformDirty_ = true;
+void SceneObject::markTransformDirty(TransformDirty level) {
+    if (transformDirty_ >= level)
+        return; // the subtree is at least as stale already
+    transformDirty_ = level;
     for (auto& c : children_)
-        c->markTransformDirty();
-}
-
-void SceneObject::setLocalPosition(const Vec3& p) {
-    localPosition_ = p;
-    markTransformDirty();
+        c->markTransformDirty(level);
 }
 
 void SceneObject::setLocalRotation(const Quat& q) {
@@ -144,24 +139,29 @@ void SceneObject::setLocalScale(const Vec3& s) {
     markTransformDirty();
 }
 
-const Mat4& SceneObject::localToWorld() const {
-    if (transformDirty_) {
+const Mat4& SceneObject::updateLocalToWorld() const {
+    const Vec3& p = localPosition_;
+    if (transformDirty_ == TransformDirty::Translation) {
+        // Only the translation column moved; it is computed as the full product would.
+        if (parent_) {
+            const Mat4& m = parent_->localToWorld();
+            localToWorld_[3] = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f;
+        } else {
+            localToWorld_[3] = Vec4(p, 1);
+        }
+    } else {
         // Translation × rotation × scale, composed directly (three 4×4 products cost more).
         glm::mat3 r = glm::mat3_cast(localRotation_);
         Mat4 local(Vec4(r[0] * localScale_.x, 0), Vec4(r[1] * localScale_.y, 0),
-                   Vec4(r[2] * localScale_.z, 0), Vec4(localPosition_, 1));
+                   Vec4(r[2] * localScale_.z, 0), Vec4(p, 1));
         localToWorld_ = parent_ ? parent_->localToWorld() * local : local;
-        transformDirty_ = false;
     }
+    transformDirty_ = TransformDirty::None;
     return localToWorld_;
 }
 
 Mat4 SceneObject::worldToLocal() const {
     return glm::inverse(localToWorld());
-}
-
-Vec3 SceneObject::position() const {
-    return Vec3(localToWorld()[3]);
 }
 
 void SceneObject::setPosition(const Vec3& world) {

@@ -7,6 +7,7 @@
 #include "platform/scene/EngineObject.h"
 #include "platform/scene/Reflection.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,7 +47,11 @@ public:
 
     // ---- Transform
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p);
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        if (transformDirty_ == TransformDirty::None)
+            markTransformDirty(TransformDirty::Translation);
+    }
     const Quat& localRotation() const { return localRotation_; }
     void setLocalRotation(const Quat& q);
     Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
@@ -54,13 +59,15 @@ public:
     const Vec3& localScale() const { return localScale_; }
     void setLocalScale(const Vec3& s);
 
-    Vec3 position() const;
+    Vec3 position() const { return Vec3(localToWorld()[3]); }
     void setPosition(const Vec3& world);
     Quat rotation() const;
     void setRotation(const Quat& world);
     // The accumulated scale of the object and its ancestors.
     Vec3 lossyScale() const;
-    const Mat4& localToWorld() const;
+    const Mat4& localToWorld() const {
+        return transformDirty_ == TransformDirty::None ? localToWorld_ : updateLocalToWorld();
+    }
     Mat4 worldToLocal() const;
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
@@ -116,26 +123,31 @@ private:
     friend class Scene;
     friend class Component;
 
-    void markTransformDirty();
+    // How much of the cached world matrix is stale. A position change leaves the rotation and
+    // scale part valid, in the object and in its subtree, so only the translation is redone.
+    // An object is always at least as stale as its parent.
+    enum class TransformDirty : std::uint8_t { None, Translation, Full };
+    void markTransformDirty(TransformDirty level = TransformDirty::Full);
+    const Mat4& updateLocalToWorld() const;
     void setSceneRecursive(Scene* scene);
     void updateActiveInHierarchy(bool parentActive, bool notify);
     Component& attach(std::unique_ptr<Component> component);
 
-    std::string name_;
-    Scene* scene_ = nullptr;
+    // What a frame touches lies within 64 bytes: the translation column of the cached world
+    // matrix, the position, its dirty flag, the scene and the start of the child list.
     SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-
-    Vec3 localPosition_{0};
-    Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1};
     mutable Mat4 localToWorld_{1};
-    mutable bool transformDirty_ = true;
-
+    Vec3 localPosition_{0};
+    mutable TransformDirty transformDirty_ = TransformDirty::Full;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    Scene* scene_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
     int layer_ = 0;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string name_;
 };
 
 } // namespace refit

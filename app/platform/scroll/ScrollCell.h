@@ -25,7 +25,6 @@ public:
 
 private:
     friend class ScrollList;
-    int dataIndexValue() const { return DataIndex; }
     Ref<ScrollList> list_;
 };
 

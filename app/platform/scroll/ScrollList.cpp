@@ -21,7 +21,7 @@ void ScrollList::bind(TypeBuilder<ScrollList>& t) {
 }
 
 void ScrollCell::bind(TypeBuilder<ScrollCell>& t) {
-    t.property("DataIndex", &ScrollCell::dataIndexValue);
+    t.property("DataIndex", &ScrollCell::DataIndex);
 }
 
 void ScrollCell::SetVisible(bool visible) {

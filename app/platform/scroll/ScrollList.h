@@ -51,7 +51,6 @@ private:
     std::vector<Ref<ScrollCell>> cells_;
     std::vector<int> cellRows_; // the row each cell shows; a value no row has when none
     float position_ = 0;
-    bool templateReported_ = false;
 };
 
 } // namespace refit

@@ -1,6 +1,12 @@
 #include "support/TestWorld.h"
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace refit;
 using namespace refit::test;
@@ -13,7 +19,81 @@ void expectNear(const Vec3& a, const Vec3& b) {
         << ")";
 }
 
+// The world matrix composed from scratch, without any cached state.
+Mat4 composed(const SceneObject& o) {
+    Mat4 local = glm::translate(Mat4(1), o.localPosition()) * glm::mat4_cast(o.localRotation()) *
+                 glm::scale(Mat4(1), o.localScale());
+    return o.parent() ? composed(*o.parent()) * local : local;
+}
+
 class TransformTest : public WorldTest {};
+
+// The cached world matrices stay right through every kind of edit, in any order with the reads:
+// a move redoes only the translation, a turn or a rescale everything below.
+TEST_F(TransformTest, CachedWorldMatricesFollowEveryEdit) {
+    SceneObject& root = createObject("Root");
+    SceneObject& mid = createObject("Mid", &root);
+    SceneObject& leaf = createObject("Leaf", &mid);
+    SceneObject& other = createObject("Other");
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"move root",
+         [&] {
+             root.setLocalPosition({1, 2, 3});
+         }},
+        {"turn root",
+         [&] {
+             root.setLocalEulerAngles({0, 90, 0});
+         }},
+        {"move leaf",
+         [&] {
+             leaf.setLocalPosition({0, 0, 2});
+         }},
+        {"scale mid",
+         [&] {
+             mid.setLocalScale({2, 1, 3});
+         }},
+        {"move mid",
+         [&] {
+             mid.setLocalPosition({-1, 0, 4});
+         }},
+        {"move root again",
+         [&] {
+             root.setLocalPosition({0, -5, 1});
+         }},
+        {"turn leaf",
+         [&] {
+             leaf.setLocalEulerAngles({30, 0, 10});
+         }},
+        {"world position of leaf",
+         [&] {
+             leaf.setPosition({7, 7, 7});
+         }},
+        {"reparent mid", [&] { mid.setParent(&other, false); }},
+        {"move other",
+         [&] {
+             other.setLocalPosition({0, 1, 0});
+         }},
+        {"turn other",
+         [&] {
+             other.setLocalEulerAngles({0, 0, 45});
+         }},
+        {"reparent leaf, keeping its place", [&] { leaf.setParent(&root, true); }},
+    };
+    for (bool readBetween : {true, false}) {
+        for (auto& [what, edit] : edits) {
+            edit();
+            if (!readBetween && what != edits.back().first)
+                continue;
+            for (SceneObject* o : {&root, &mid, &leaf, &other}) {
+                Mat4 expected = composed(*o);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_TRUE(
+                        glm::all(glm::epsilonEqual(o->localToWorld()[c], expected[c], 1e-4f)))
+                        << o->name() << " after " << what << (readBetween ? "" : " (unread)");
+            }
+        }
+    }
+}
 
 TEST_F(TransformTest, WorldPlacementAccumulatesParentRotationAndScale) {
     SceneObject& parent = createObject("P");

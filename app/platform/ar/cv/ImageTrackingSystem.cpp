@@ -78,13 +78,12 @@ void ImageTrackingSystem::openSource() {
                                        : CaptureCameraSource::Kind::File,
                 location, options_.width, options_.height);
             if (!capture->isOpen()) {
-                logError(fmt::format("AR camera {}: {}; the targets stay lost", location,
-                                     capture->lastError()));
+                logError("AR camera {}: {}; the targets stay lost", location, capture->lastError());
                 sourceFailed_ = true;
                 nextReopen_ = world_.time().realTime + 2;
             } else {
-                logInfo(fmt::format("AR camera {}: {}x{}", location, capture->intrinsics().width,
-                                    capture->intrinsics().height));
+                logInfo("AR camera {}: {}x{}", location, capture->intrinsics().width,
+                        capture->intrinsics().height);
             }
             source_ = std::move(capture);
         }
@@ -99,15 +98,14 @@ void ImageTrackingSystem::openSource() {
     if (!options_.calibration.empty()) {
         try {
             intrinsics = CameraIntrinsics::load(options_.calibration);
-            logInfo(fmt::format("AR camera calibration {}: fx {:.1f}, fy {:.1f} at {}x{}",
-                                options_.calibration, intrinsics.fx, intrinsics.fy,
-                                intrinsics.width, intrinsics.height));
+            logInfo("AR camera calibration {}: fx {:.1f}, fy {:.1f} at {}x{}", options_.calibration,
+                    intrinsics.fx, intrinsics.fy, intrinsics.width, intrinsics.height);
             if (source_)
                 source_->setIntrinsics(intrinsics);
         } catch (const std::exception& e) {
-            logError(fmt::format("AR camera calibration {}; the default for the resolution is "
-                                 "used",
-                                 e.what()));
+            logError("AR camera calibration {}; the default for the resolution is "
+                     "used",
+                     e.what());
             options_.calibration.clear();
         }
     }
@@ -144,7 +142,7 @@ void ImageTrackingSystem::rebuildSynthetic(const std::vector<TrackedTarget*>& ta
         path = SyntheticPath(SyntheticPath::kindFromName(options_.syntheticPath), options_.seed,
                              options_.syntheticDistance, options_.syntheticLookHeight);
     } catch (const std::exception& e) {
-        logError(fmt::format("AR camera: {}; the visit path is used", e.what()));
+        logError("AR camera: {}; the visit path is used", e.what());
     }
     source_ = std::make_unique<SyntheticCameraSource>(std::move(cards), path, intrinsics,
                                                       options_.effects);
@@ -157,11 +155,11 @@ void ImageTrackingSystem::syncTargets(const std::vector<TrackedTarget*>& targets
             continue;
         try {
             targetIndex_[name] = tracker_->addTarget(loadTarget(world_.assets(), name));
-            logInfo(fmt::format("AR target \"{}\": ready, {} features", name,
-                                tracker_->target(targetIndex_[name]).features.keypoints.size()));
+            logInfo("AR target \"{}\": ready, {} features", name,
+                    tracker_->target(targetIndex_[name]).features.keypoints.size());
         } catch (const std::exception& e) {
             failedTargets_.insert(name);
-            logError(fmt::format("AR target \"{}\": {}; it stays lost", name, e.what()));
+            logError("AR target \"{}\": {}; it stays lost", name, e.what());
         }
     }
 }
@@ -183,16 +181,16 @@ void ImageTrackingSystem::input() {
     if (!read && source_ && !sourceFailed_) {
         sourceFailed_ = true;
         nextReopen_ = now + 2;
-        logWarning(fmt::format("AR camera {}: no picture; the targets are lost until it comes "
-                               "back",
-                               source_->description()));
+        logWarning("AR camera {}: no picture; the targets are lost until it comes "
+                   "back",
+                   source_->description());
         tracker_->loseAll();
     } else if (sourceFailed_ && source_ && now >= nextReopen_) {
         nextReopen_ = now + 2;
         if (source_->reopen()) {
             sourceFailed_ = false;
             tracker_->setIntrinsics(source_->intrinsics());
-            logInfo(fmt::format("AR camera {}: pictures again", source_->description()));
+            logInfo("AR camera {}: pictures again", source_->description());
         }
     }
     if (read) {

@@ -78,7 +78,7 @@ FeatureSet cachedFeatures(const std::string& pictureFile, const cv::Mat& gray, F
             }
         } catch (const cv::Exception&) {
         }
-        logInfo(fmt::format("AR target features: {} is stale or unreadable, made again", cache));
+        logInfo("AR target features: {} is stale or unreadable, made again", cache);
     }
     FeatureSet f = extractTargetFeatures(gray, kind);
     try {
@@ -91,7 +91,7 @@ FeatureSet cachedFeatures(const std::string& pictureFile, const cv::Mat& gray, F
         }
         std::filesystem::rename(temporary, cache);
     } catch (const std::exception& e) {
-        logWarning(fmt::format("AR target features: cannot write {}: {}", cache, e.what()));
+        logWarning("AR target features: cannot write {}: {}", cache, e.what());
     }
     return f;
 }

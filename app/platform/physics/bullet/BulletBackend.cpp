@@ -161,6 +161,11 @@ public:
             bool touching = false;
             for (int k = 0; k < m->getNumContacts() && !touching; ++k)
                 touching = m->getContactPoint(k).getDistance() <= 0;
+            // A manifold can keep a point that no longer holds: the broadphase drops pairs
+            // lazily, and a point measured along its old normal still looks deep after a body
+            // jumped right past the other. Such a pair is tested afresh.
+            if (touching && !touchingNow(*a, *b))
+                touching = false;
             if (touching)
                 out.emplace_back(std::min(ia, ib), std::max(ia, ib));
         }
@@ -197,6 +202,27 @@ public:
     }
 
 private:
+    // Whether the two shapes overlap where their objects are now.
+    bool touchingNow(const btCollisionObject& a, const btCollisionObject& b) const {
+        btVector3 aMin, aMax, bMin, bMax;
+        a.getCollisionShape()->getAabb(a.getWorldTransform(), aMin, aMax);
+        b.getCollisionShape()->getAabb(b.getWorldTransform(), bMin, bMax);
+        if (!TestAabbAgainstAabb2(aMin, aMax, bMin, bMax))
+            return false;
+        struct Overlap : btCollisionWorld::ContactResultCallback {
+            bool found = false;
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int,
+                                     int, const btCollisionObjectWrapper*, int, int) override {
+                found = found || point.getDistance() <= 0;
+                return 0;
+            }
+        } overlap;
+        auto& world = const_cast<btCollisionWorld&>(static_cast<const btCollisionWorld&>(world_));
+        world.contactPairTest(const_cast<btCollisionObject*>(&a),
+                              const_cast<btCollisionObject*>(&b), overlap);
+        return overlap.found;
+    }
+
     struct RayHits : btCollisionWorld::RayResultCallback {
         RayHits(const btVector3& f, const btVector3& t, const BulletBackend& b, int mask, bool a)
             : from(f), to(t), backend(b), layerMask(mask), all(a) {}

@@ -114,6 +114,17 @@ GlDevice::GlDevice() {
                           reinterpret_cast<void*>(3 * sizeof(float)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(6 * sizeof(float)));
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    for (GLuint i = 0; i < 3; ++i)
+        glEnableVertexAttribArray(i);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
@@ -126,7 +137,25 @@ GlDevice::GlDevice() {
     glFrontFace(GL_CW);
 }
 
-GlDevice::~GlDevice() = default;
+GlDevice::~GlDevice() {
+    if (!detail::glAlive())
+        return;
+    for (void* sync : framesInFlight_)
+        glDeleteSync(static_cast<GLsync>(sync));
+}
+
+void GlDevice::endFrame() {
+    if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        framesInFlight_.push_back(sync);
+    while (framesInFlight_.size() > MaxFramesInFlight) {
+        // Bounded, so that a lost device slows frames down instead of hanging them.
+        constexpr GLuint64 FiveSeconds = 5'000'000'000;
+        auto oldest = static_cast<GLsync>(framesInFlight_.front());
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
+        glDeleteSync(oldest);
+        framesInFlight_.pop_front();
+    }
+}
 
 GlImage& GlDevice::image(RenderImage& img) {
     auto* gi = dynamic_cast<GlImage*>(img.deviceData());
@@ -517,16 +546,26 @@ void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
     applyPassState(state, true);
     GLint color = glGetUniformLocation(uiProgram_->program, "_Color");
     GLint coverage = glGetUniformLocation(uiProgram_->program, "_Coverage");
-    glBindVertexArray(dynVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+    auto nx = [&](float x) { return x / w * 2 - 1; };
+    auto ny = [&](float y) { return 1 - y / h * 2; };
+    uiVertices_.clear();
+    for (const UiQuad& q : quads)
+        uiVertices_.insert(uiVertices_.end(),
+                           {nx(q.min.x), ny(q.max.y), 0, 0, 0, 0, q.uvMin.x, q.uvMax.y,
+                            nx(q.max.x), ny(q.max.y), 0, 0, 0, 0, q.uvMax.x, q.uvMax.y,
+                            nx(q.min.x), ny(q.min.y), 0, 0, 0, 0, q.uvMin.x, q.uvMin.y,
+                            nx(q.max.x), ny(q.min.y), 0, 0, 0, 0, q.uvMax.x, q.uvMin.y});
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    std::size_t bytes = uiVertices_.size() * sizeof(float);
+    if (bytes > uiCapacity_) {
+        uiCapacity_ = std::max(bytes, uiCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiVertices_.data());
+    GLint first = 0;
     for (const UiQuad& q : quads) {
-        auto nx = [&](float x) { return x / w * 2 - 1; };
-        auto ny = [&](float y) { return 1 - y / h * 2; };
-        const float v[] = {nx(q.min.x), ny(q.max.y), 0, 0, 0, 0, q.uvMin.x, q.uvMax.y,
-                           nx(q.max.x), ny(q.max.y), 0, 0, 0, 0, q.uvMax.x, q.uvMax.y,
-                           nx(q.min.x), ny(q.min.y), 0, 0, 0, 0, q.uvMin.x, q.uvMin.y,
-                           nx(q.max.x), ny(q.min.y), 0, 0, 0, 0, q.uvMax.x, q.uvMin.y};
-        glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
         glUniform4f(color, q.color.r, q.color.g, q.color.b, q.color.a);
         glUniform1f(coverage, q.alphaTexture ? 1.0f : 0.0f);
         glActiveTexture(GL_TEXTURE0);
@@ -539,7 +578,8 @@ void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
                       static_cast<GLsizei>(q.clipMax.x - q.clipMin.x),
                       static_cast<GLsizei>(q.clipMax.y - q.clipMin.y));
         }
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDrawArrays(GL_TRIANGLE_STRIP, first, 4);
+        first += 4;
         ++drawCalls_;
         if (clip)
             glDisable(GL_SCISSOR_TEST);

@@ -10,6 +10,7 @@
 #include "platform/render/gl/GlContext.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,10 @@ public:
 
     // Waits until the device has done all the work asked of it (benchmarks time whole frames).
     void finish();
+    // Closes a frame: at most MaxFramesInFlight submitted frames stay unfinished, so that a
+    // loop that never presents (headless) cannot queue work, and memory, without bound.
+    void endFrame();
+    static constexpr std::size_t MaxFramesInFlight = 2;
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
     void resetStats() { drawCalls_ = 0; }
@@ -87,6 +92,11 @@ private:
     std::map<std::pair<std::uint64_t, int>, std::unique_ptr<detail::GlProgram>> programs_;
     std::unique_ptr<detail::GlProgram> copyProgram_, lineProgram_, uiProgram_;
     unsigned quadVao_ = 0, quadVbo_ = 0, dynVao_ = 0, dynVbo_ = 0, whiteTexture_ = 0;
+    // The UI's vertices: one streaming buffer, grown when needed and filled once per list.
+    unsigned uiVao_ = 0, uiVbo_ = 0;
+    std::size_t uiCapacity_ = 0; // bytes
+    std::vector<float> uiVertices_;
+    std::deque<void*> framesInFlight_; // GLsync objects
     std::uint64_t drawCalls_ = 0;
     // The image whose framebuffer is bound for drawing; nullptr when unknown.
     RenderImage* bound_ = nullptr;

@@ -50,6 +50,7 @@ void GlRenderer::render() {
 }
 
 void GlRenderer::endOfFrame() {
+    GlDevice::instance().endFrame();
     GlDevice::instance().collectGarbage();
 }
 

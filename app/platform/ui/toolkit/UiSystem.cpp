@@ -90,18 +90,18 @@ std::uint32_t UiSystem::kindsOf(const Component& c) const {
     if (!type) {
         // Not made through the registry: ask the slow way.
         std::uint32_t k = 0;
-        k |= dynamic_cast<const RectTransform*>(&c) ? KindRect : 0;
-        k |= dynamic_cast<const ContentSizeFitter*>(&c) ? KindFitter : 0;
-        k |= dynamic_cast<const Text*>(&c) ? KindText : 0;
-        k |= dynamic_cast<const RectMask*>(&c) ? KindMask : 0;
-        k |= dynamic_cast<const Scrollbar*>(&c) ? KindScrollbar : 0;
-        k |= dynamic_cast<const SliderTrack*>(&c) ? KindSliderTrack : 0;
-        k |= dynamic_cast<const Canvas*>(&c) ? KindCanvas : 0;
-        k |= dynamic_cast<const CanvasGroup*>(&c) ? KindGroup : 0;
-        k |= dynamic_cast<const Graphic*>(&c) ? KindGraphic : 0;
-        k |= dynamic_cast<const Image*>(&c) ? KindImage : 0;
-        k |= dynamic_cast<const RawImage*>(&c) ? KindRawImage : 0;
-        k |= dynamic_cast<const ToggleMark*>(&c) ? KindToggleMark : 0;
+        k |= dynamic_cast<const RectTransform*>(&c) ? std::uint32_t(KindRect) : 0u;
+        k |= dynamic_cast<const ContentSizeFitter*>(&c) ? std::uint32_t(KindFitter) : 0u;
+        k |= dynamic_cast<const Text*>(&c) ? std::uint32_t(KindText) : 0u;
+        k |= dynamic_cast<const RectMask*>(&c) ? std::uint32_t(KindMask) : 0u;
+        k |= dynamic_cast<const Scrollbar*>(&c) ? std::uint32_t(KindScrollbar) : 0u;
+        k |= dynamic_cast<const SliderTrack*>(&c) ? std::uint32_t(KindSliderTrack) : 0u;
+        k |= dynamic_cast<const Canvas*>(&c) ? std::uint32_t(KindCanvas) : 0u;
+        k |= dynamic_cast<const CanvasGroup*>(&c) ? std::uint32_t(KindGroup) : 0u;
+        k |= dynamic_cast<const Graphic*>(&c) ? std::uint32_t(KindGraphic) : 0u;
+        k |= dynamic_cast<const Image*>(&c) ? std::uint32_t(KindImage) : 0u;
+        k |= dynamic_cast<const RawImage*>(&c) ? std::uint32_t(KindRawImage) : 0u;
+        k |= dynamic_cast<const ToggleMark*>(&c) ? std::uint32_t(KindToggleMark) : 0u;
         return k;
     }
     auto it = kinds_.find(type);
@@ -109,18 +109,18 @@ std::uint32_t UiSystem::kindsOf(const Component& c) const {
         return it->second;
     TypeRegistry& r = TypeRegistry::instance();
     std::uint32_t k = 0;
-    k |= type->isA(r.add<RectTransform>()) ? KindRect : 0;
-    k |= type->isA(r.add<ContentSizeFitter>()) ? KindFitter : 0;
-    k |= type->isA(r.add<Text>()) ? KindText : 0;
-    k |= type->isA(r.add<RectMask>()) ? KindMask : 0;
-    k |= type->isA(r.add<Scrollbar>()) ? KindScrollbar : 0;
-    k |= type->isA(r.add<SliderTrack>()) ? KindSliderTrack : 0;
-    k |= type->isA(r.add<Canvas>()) ? KindCanvas : 0;
-    k |= type->isA(r.add<CanvasGroup>()) ? KindGroup : 0;
-    k |= type->isA(r.add<Graphic>()) ? KindGraphic : 0;
-    k |= type->isA(r.add<Image>()) ? KindImage : 0;
-    k |= type->isA(r.add<RawImage>()) ? KindRawImage : 0;
-    k |= type->isA(r.add<ToggleMark>()) ? KindToggleMark : 0;
+    k |= type->isA(r.add<RectTransform>()) ? std::uint32_t(KindRect) : 0u;
+    k |= type->isA(r.add<ContentSizeFitter>()) ? std::uint32_t(KindFitter) : 0u;
+    k |= type->isA(r.add<Text>()) ? std::uint32_t(KindText) : 0u;
+    k |= type->isA(r.add<RectMask>()) ? std::uint32_t(KindMask) : 0u;
+    k |= type->isA(r.add<Scrollbar>()) ? std::uint32_t(KindScrollbar) : 0u;
+    k |= type->isA(r.add<SliderTrack>()) ? std::uint32_t(KindSliderTrack) : 0u;
+    k |= type->isA(r.add<Canvas>()) ? std::uint32_t(KindCanvas) : 0u;
+    k |= type->isA(r.add<CanvasGroup>()) ? std::uint32_t(KindGroup) : 0u;
+    k |= type->isA(r.add<Graphic>()) ? std::uint32_t(KindGraphic) : 0u;
+    k |= type->isA(r.add<Image>()) ? std::uint32_t(KindImage) : 0u;
+    k |= type->isA(r.add<RawImage>()) ? std::uint32_t(KindRawImage) : 0u;
+    k |= type->isA(r.add<ToggleMark>()) ? std::uint32_t(KindToggleMark) : 0u;
     return kinds_[type] = k;
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the cutaway view's components.
+
+namespace refit {
+class TypeRegistry;
+void registerCutaway(TypeRegistry& registry);
+} // namespace refit
