@@ -54,8 +54,7 @@ fs::path AssetStore::resolve(std::string_view assetPath) const {
                                      assetPath));
     fs::path normal = p.lexically_normal();
     if (normal.empty() || *normal.begin() == ".." || normal == ".")
-        throw AssetError(fmt::format(
-            "\"{}\": the path leaves the assets folder", assetPath));
+        throw AssetError(fmt::format("\"{}\": the path leaves the assets folder", assetPath));
     fs::path full = root_ / normal;
     // A link inside assets/ must not lead outside it either.
     std::error_code ec;
@@ -64,8 +63,7 @@ fs::path AssetStore::resolve(std::string_view assetPath) const {
     if (!ec) {
         auto rel = canonicalFull.lexically_relative(canonicalRoot);
         if (rel.empty() || *rel.begin() == "..")
-            throw AssetError(fmt::format(
-                "\"{}\": the path leaves the assets folder", assetPath));
+            throw AssetError(fmt::format("\"{}\": the path leaves the assets folder", assetPath));
     }
     return full;
 }
@@ -103,8 +101,7 @@ std::shared_ptr<Asset> AssetStore::load(std::string_view assetPath, std::type_in
             if ((asset = loader(*this, key, type)))
                 break;
         if (!asset)
-            throw AssetError(
-                fmt::format("{}: no loader for this kind of asset", key));
+            throw AssetError(fmt::format("{}: no loader for this kind of asset", key));
     }
     asset->setAssetPath(key);
     cache_.emplace(key, asset);
@@ -158,7 +155,7 @@ std::string readRegularFile(const fs::path& file, std::string_view label) {
 namespace {
 // Temporary files are named ".<file>.<pid>.<random>"; one whose writer is gone was left by a
 // killed run and is removed on the next write beside it.
-void removeStaleTemporaries(const fs::path& dir, const std::string& filename) {
+void removeStaleIn(const fs::path& dir, const std::string& filename) {
     std::string prefix = "." + filename + ".";
     DIR* d = ::opendir(dir.c_str());
     if (!d)
@@ -196,12 +193,17 @@ bool syncFolder(const fs::path& dir) {
 }
 } // namespace
 
+void removeStaleTemporaries(const fs::path& file) {
+    removeStaleIn(file.parent_path().empty() ? fs::path(".") : file.parent_path(),
+                  file.filename().string());
+}
+
 void writeFileAtomically(const fs::path& file, std::string_view text) {
     fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     if (!fs::is_directory(dir))
         throw AssetError(fmt::format("writeFileAtomically(): {}: the folder {} does not exist",
                                      file.string(), dir.string()));
-    removeStaleTemporaries(dir, file.filename().string());
+    removeStaleIn(dir, file.filename().string());
     std::string pattern =
         (dir / fmt::format(".{}.{}.XXXXXX", file.filename().string(), ::getpid())).string();
     std::vector<char> name(pattern.begin(), pattern.end());
