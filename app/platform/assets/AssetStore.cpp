@@ -226,7 +226,7 @@ std::string readRegularFile(const fs::path& file, std::string_view label) {
 namespace {
 // Temporary files are named ".<file>.<pid>.<random>"; one whose writer is gone was left by a
 // killed run and is removed on the next write beside it.
-void removeStaleTemporaries(const fs::path& dir, const std::string& filename) {
+void removeStaleIn(const fs::path& dir, const std::string& filename) {
     std::string prefix = "." + filename + ".";
     DIR* d = ::opendir(dir.c_str());
     if (!d)
@@ -264,12 +264,17 @@ bool syncFolder(const fs::path& dir) {
 }
 } // namespace
 
+void removeStaleTemporaries(const fs::path& file) {
+    removeStaleIn(file.parent_path().empty() ? fs::path(".") : file.parent_path(),
+                  file.filename().string());
+}
+
 void writeFileAtomically(const fs::path& file, std::string_view text) {
     fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     if (!fs::is_directory(dir))
         throw AssetError(fmt::format("writeFileAtomically(): {}: the folder {} does not exist",
                                      file.string(), dir.string()));
-    removeStaleTemporaries(dir, file.filename().string());
+    removeStaleIn(dir, file.filename().string());
     std::string pattern =
         (dir / fmt::format(".{}.{}.XXXXXX", file.filename().string(), ::getpid())).string();
     std::vector<char> name(pattern.begin(), pattern.end());

@@ -93,6 +93,10 @@ bool isLanguageTag(std::string_view language);
 // first. Throws AssetError when the folder is missing or the write fails (the file is unchanged).
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
 
+// Removes the temporary files that killed writers of this file left beside it (writeFileAtomically
+// does so before each write; a tool that finds a file unchanged calls it too).
+void removeStaleTemporaries(const std::filesystem::path& file);
+
 // Files larger than this are refused when read whole.
 inline constexpr long MaxReadBytes = 256L * 1024 * 1024;
 
