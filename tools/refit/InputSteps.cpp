@@ -128,7 +128,10 @@ void registerInputSteps() {
         Vec2 by{pixels(step["by"][0]), pixels(step["by"][1])};
         int frames = framesOf(step, 10);
         Input& input = Input::of(r.world());
+        // The pointer comes to rest where the drag starts before it goes down, as a hand does:
+        // otherwise the jump to the start counts as movement of the drag's first frame.
         input.pointerMove(from);
+        stepFrames(r, 1);
         input.pointerDown(from);
         stepFrames(r, 1);
         for (int i = 1; i <= frames; ++i) {
