@@ -365,7 +365,7 @@ bool Knapping::accept(Flake& f) {
                    (static_cast<std::size_t>(j - box.lo.y) +
                     static_cast<std::size_t>(dims.y) * static_cast<std::size_t>(k - box.lo.z));
     };
-    std::size_t count = 0, seed = 0;
+    std::size_t count = 0;
     for (int k = box.lo.z; k <= box.hi.z; ++k)
         for (int j = box.lo.y; j <= box.hi.y; ++j)
             for (int i = box.lo.x; i <= box.hi.x; ++i) {
@@ -379,7 +379,6 @@ bool Knapping::accept(Flake& f) {
                     j == box.hi.y || k == box.hi.z)
                     return false;
                 mark[local(i, j, k)] = 1;
-                seed = local(i, j, k);
                 ++count;
             }
     double voxelVolume = grid_.voxel * grid_.voxel * grid_.voxel;
