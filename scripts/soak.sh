@@ -20,7 +20,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1"
+# ASan keeps up to 256 MB of freed memory in quarantine, which shows as growth;
+# SOAK_ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=0" measures the program's own.
+export ASAN_OPTIONS="${SOAK_ASAN_OPTIONS:-detect_leaks=1}"
 
 printf '%-32s %9s %7s %10s %12s %6s\n' scene frames errors "peak MB" "growth MB" exit
 status=0
@@ -77,8 +79,8 @@ PY
     : > "$samples"
     while kill -0 "$pid" 2> /dev/null; do
         child=$(pgrep -P "$pid" | head -1 || true)
-        [ -n "$child" ] && awk '/^VmRSS/ {print $2}' "/proc/$child/status" >> "$samples" 2> /dev/null
-        sleep 0.5
+        [ -n "$child" ] && { awk '/^VmRSS/ {print $2}' "/proc/$child/status" >> "$samples" 2> /dev/null || true; }
+        sleep 0.2
     done
     code=0
     wait "$pid" || code=$?
@@ -89,9 +91,9 @@ PY
 import sys
 rss = [int(line) for line in open(sys.argv[1]) if line.strip()]
 peak = int(open(sys.argv[2]).read().split()[-1])
-if len(rss) < 2:
+if len(rss) < 8:
     print(f"{peak / 1024:.0f} n/a"); sys.exit()
-start = rss[max(0, len(rss) // 4 - 1)]
+start = rss[max(1, len(rss) // 4)]
 print(f"{peak / 1024:.0f} {(rss[-1] - start) / 1024:+.0f}")
 PY
 )

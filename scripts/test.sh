@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$JOBS}"
 
-BUILD_DIR=build CMAKE_ARGS="-DBUILD_TESTING=ON -DREFIT_BENCH=ON" scripts/setup.sh
+# A new warning in our code is an error here (the code builds clean with gcc and clang).
+BUILD_DIR=build CMAKE_ARGS="-DBUILD_TESTING=ON -DREFIT_BENCH=ON -DREFIT_WERROR=ON" scripts/setup.sh
 ctest --test-dir build --output-on-failure -j "$JOBS"
 scripts/test-install.sh build
 # The shipped content loads whole: every scene, record, material, shader, model, controller, clip.

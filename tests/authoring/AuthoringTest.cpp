@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -203,6 +205,24 @@ TEST_F(AuthoringTest, MarkerCaptureStoresLocalPosesAndWritesTheRecords) {
 
 // A record that would not load again (a pose that is not a number becomes null in JSON) is not
 // written: the exhibit would refuse to start on it.
+// A run killed while writing leaves a temporary file; the next run removes it, whether or not it
+// writes that record again.
+TEST_F(AuthoringTest, TemporariesOfKilledRunsGoOnTheNextRun) {
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    for (int i : {0, 1})
+        writeFile(root / "records" / fmt::format(".piece_{:03d}.json.{}.Ab12Cd", i, gone), "{");
+    auto result = authoring::runVideoDataTool(*world);
+    ASSERT_TRUE(result.ok) << result.error;
+    std::vector<std::string> hidden;
+    for (auto& e : fs::directory_iterator(root / "records"))
+        if (e.path().filename().string().starts_with("."))
+            hidden.push_back(e.path().filename().string());
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+}
+
 TEST_F(AuthoringTest, RecordsTheirLoaderWouldRefuseAreNotWritten) {
     std::string before = record(0);
     auto r = world->assets().load<CaillouSettings>(recordPath(0));

@@ -52,6 +52,12 @@ TEST(ImageCodec, DecodesWhatItWritesAndRefusesOversizedOrBrokenImagesNamingTheFi
         {"not an image", "Texture::load(): textures/big.png: not a readable image (unknown image "
                          "type)"},
         {"", "Texture::load(): textures/big.png: not a readable image (the file is empty)"},
+        // A few bytes declaring a chunk of 1.4 GB: refused before anything is reserved for it.
+        {pngHeader(4, 4) + std::string("\x55\x41\x44\x49IDATxx", 10),
+         "Texture::load(): textures/big.png: not a readable image (a chunk runs past the end of "
+         "the file)"},
+        {pngHeader(4, 4) + std::string("\0\0\0\0IDAT\0\0\0\0", 12),
+         "Texture::load(): textures/big.png: not a readable image (an empty image data chunk)"},
     };
     for (const auto& c : cases) {
         try {

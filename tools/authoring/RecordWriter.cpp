@@ -2,6 +2,7 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
+#include "platform/scene/JsonText.h"
 #include "records/CaillouSettings.h"
 
 #include <fmt/format.h>
@@ -20,7 +21,9 @@ void writeChangedRecords(const std::vector<std::shared_ptr<CaillouSettings>>& re
         const std::string& path = record->assetPath();
         nlohmann::json now = settingsToJson(*record);
         try {
-            if (nlohmann::json::parse(assets.readText(path)) == now) {
+            if (parseJsonText(assets.readText(path)) == now) {
+                // Nothing to write, but what a killed run left beside it goes.
+                removeStaleTemporaries(assets.resolve(path));
                 result.unchanged.push_back(path);
                 continue;
             }

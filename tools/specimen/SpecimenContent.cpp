@@ -244,8 +244,7 @@ std::vector<std::string> writeSpecimenContent(const SpecimenSummary& summary,
         "CLIP 0 (clips/clip0.mp4, 180 s): the opening, decortication and shaping of the crest\n";
     const char* headings[] = {
         "",
-        "\nCLIP 1 (clips/clip1.mp4, 180 s): the crested blade and the blade series\ncode  time     "
-        " "
+        "\nCLIP 1 (clips/clip1.mp4, 180 s): the crested blade and the blade series\ncode  time      "
         "label\n",
         "\nCLIP 2 (clips/clip2.mp4, 180 s): the core tablet, the bladelets and the core\ncode  "
         "time      label\n"};

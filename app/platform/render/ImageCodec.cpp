@@ -21,6 +21,33 @@
 
 namespace refit {
 
+namespace {
+// The decoder reserves memory for a PNG chunk by the length the chunk declares, before reading it:
+// a 130-byte file declaring a 1.4 GB chunk took 2 GB. Chunks that run past the end of the file, and
+// empty image-data chunks (whose unallocated buffer the decoder hands to memcpy), are refused
+// first. Nullptr when the chunks are sound or the bytes are no PNG.
+const char* damagedPng(std::string_view bytes) {
+    static constexpr std::string_view Signature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.substr(0, Signature.size()) != Signature)
+        return nullptr;
+    std::size_t at = Signature.size();
+    while (at + 8 <= bytes.size()) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        std::size_t length = (std::size_t{b[0]} << 24) | (std::size_t{b[1]} << 16) |
+                             (std::size_t{b[2]} << 8) | std::size_t{b[3]};
+        std::string_view type = bytes.substr(at + 4, 4);
+        if (length > bytes.size() - at - 8)
+            return "a chunk runs past the end of the file";
+        if (type == "IDAT" && length == 0)
+            return "an empty image data chunk";
+        if (type == "IEND")
+            break;
+        at += 12 + length;
+    }
+    return nullptr;
+}
+} // namespace
+
 std::optional<DecodedImage> decodeImage(std::string_view bytes, ImageProblem& problem) {
     problem = {};
     if (bytes.empty())
@@ -37,6 +64,11 @@ std::optional<DecodedImage> decodeImage(std::string_view bytes, ImageProblem& pr
         problem.reason = stbi_failure_reason() ? stbi_failure_reason() : "unknown format";
         return std::nullopt;
     };
+    if (const char* damage = damagedPng(bytes)) {
+        problem.kind = ImageProblem::Kind::Unreadable;
+        problem.reason = damage;
+        return std::nullopt;
+    }
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(data, size, &w, &h, &channels))
         return unreadable();

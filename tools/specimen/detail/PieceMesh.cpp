@@ -13,7 +13,6 @@ namespace refit::specimen {
 
 namespace {
 
-constexpr std::uint32_t None = ~0u;
 
 // The surface between labels `first` < `second` (-1: outside), its triangles wound outward from
 // `second` when first is the outside, else outward from `first`.
