@@ -49,7 +49,7 @@ int run(const RunOptions& options) {
     }
     std::unique_ptr<World> world;
     try {
-        world = openWorld(findTarget(options.target, options.assets));
+        world = openWorld(findTarget(options.target, options.assets), options.language);
     } catch (const std::exception& e) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 1;

@@ -10,6 +10,7 @@ namespace refit::host {
 
 struct RunOptions {
     std::string target;        // project folder or scene; empty: the assets folder
+    std::string language;      // --language: the visitor's language; empty: the project's
     std::string assets;        // --assets
     double seconds = 10;       // headless: how long to play
     bool secondsGiven = false; // in a window too (otherwise until the window closes)

@@ -12,6 +12,8 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     auto* seconds = cmd->add_option("--seconds", o->seconds,
                                     "How long to play (a window plays until it is closed)");
     cmd->add_option("--dt", o->dt, "Frame time of a headless run");
+    cmd->add_option("--language", o->language,
+                    "The visitor's language, such as en or fr (default: the project's)");
     cmd->add_flag("--headless", o->headless, "No window even when a display is there");
     cmd->add_option("--width", o->width, "Screen width");
     cmd->add_option("--height", o->height, "Screen height");
