@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     clang libclang-rt-14-dev clang-format
-    libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
+    libglm-dev nlohmann-json3-dev libsimdjson-dev libspdlog-dev libfmt-dev libcli11-dev
     libtinygltf-dev libstb-dev libfreetype-dev fonts-dejavu-core
     libbullet-dev
     libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libglfw3-dev xvfb xauth

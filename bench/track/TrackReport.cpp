@@ -10,6 +10,7 @@
 #include "platform/scene/Reflection.h"
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include <fmt/format.h>
@@ -165,6 +166,32 @@ int main(int argc, char** argv) {
         jitterFiltered = cornerJitter(filteredCorners);
     }
 
+    // 2b. The same in a dim, noisy picture (exposure 0.5, noise sigma 8): where the filter earns
+    // its keep.
+    double dimJitterRaw = 0, dimJitterFiltered = 0;
+    {
+        std::vector<std::vector<cv::Point2f>> rawCorners, filteredCorners;
+        SyntheticEffects fx;
+        fx.noiseSigma = 8;
+        SyntheticCameraSource feed({syntheticCardOf(target)},
+                                   SyntheticPath(SyntheticPath::Kind::Still), k, fx);
+        ImageTracker tracker(k, sync);
+        tracker.addTarget(target);
+        CameraFrame frame;
+        for (int n = 0; n < 240; ++n) {
+            feed.read(n * dt, frame);
+            frame.color.convertTo(frame.color, -1, 0.5, 0);
+            cv::cvtColor(frame.color, frame.gray, cv::COLOR_BGR2GRAY);
+            const TargetReport& r = tracker.process(frame).front();
+            if (n >= 60 && r.measured) {
+                rawCorners.push_back(corners(target, r.rawPose, k));
+                filteredCorners.push_back(corners(target, r.pose, k));
+            }
+        }
+        dimJitterRaw = cornerJitter(rawCorners);
+        dimJitterFiltered = cornerJitter(filteredCorners);
+    }
+
     // 3. Lag of the filter on a moving camera: the shift (frames) that best aligns the filtered
     // corners with the truth, and the error of raw and filtered.
     double lagFrames = 0, movingRaw = 0, movingFiltered = 0;
@@ -276,6 +303,7 @@ int main(int argc, char** argv) {
         "   \"corner_error_px\": {{\"median\": {:.2f}, \"p95\": {:.2f}}},\n"
         "   \"frame_ms\": {{\"median\": {:.2f}, \"p95\": {:.2f}, \"max\": {:.2f}}}}},\n"
         " \"still_jitter_px\": {{\"raw\": {:.3f}, \"filtered\": {:.3f}}},\n"
+        " \"still_jitter_dim_noisy_px\": {{\"raw\": {:.3f}, \"filtered\": {:.3f}}},\n"
         " \"moving\": {{\"lag_frames\": {}, \"raw_corner_error_px\": {:.2f}, "
         "\"filtered_corner_error_px\": {:.2f}}},\n"
         " \"covered\": {{\"status_while_covered\": \"{}\", \"recovery_frames\": {}}},\n"
@@ -285,8 +313,9 @@ int main(int argc, char** argv) {
         framesInView, detectedShare, framesFoundOutOfView, percentile(transPct, 0.5),
         percentile(transPct, 0.95), percentile(rotDeg, 0.5), percentile(rotDeg, 0.95),
         percentile(cornerPx, 0.5), percentile(cornerPx, 0.95), percentile(trackMs, 0.5),
-        percentile(trackMs, 0.95), percentile(trackMs, 1.0), jitterRaw, jitterFiltered, lagFrames,
-        movingRaw, movingFiltered, coveredStatus, recoveryFrames, emptyFrames, falseFrames,
-        percentile(detectMs, 0.5), percentile(detectMs, 1.0));
+        percentile(trackMs, 0.95), percentile(trackMs, 1.0), jitterRaw, jitterFiltered,
+        dimJitterRaw, dimJitterFiltered, lagFrames, movingRaw, movingFiltered, coveredStatus,
+        recoveryFrames, emptyFrames, falseFrames, percentile(detectMs, 0.5),
+        percentile(detectMs, 1.0));
     return 0;
 }

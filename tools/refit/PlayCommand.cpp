@@ -3,6 +3,7 @@
 
 #include "refit/Command.h"
 
+#include "flow/IdleReset.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct PlayOptions {
     std::string target, script, expect;
+    std::string language; // empty: the project's
     bool writeExpect = false;
     bool render = false;
     std::string framesDir; // with render: every frame as PNG here
@@ -87,6 +89,8 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
                 runner.setFrameHook(
                     [&] { savePng(fmt::format("{}/frame_{:05}.png", o.framesDir, frame++)); });
             loadProjectFile(*world);
+            setLanguage(*world, o.language);
+            IdleReset::install(*world);
             if (!t.scene.empty())
                 world->loadScene(t.scene);
             else
@@ -159,6 +163,8 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
     auto o = std::make_shared<PlayOptions>();
     cmd->add_option("target", o->target, "Scene file, project file or project folder")->required();
     cmd->add_option("--script", o->script, "The script of steps (JSON)")->required();
+    cmd->add_option("--language", o->language,
+                    "The visitor's language, such as en or fr (default: the project's)");
     cmd->add_option("--expect", o->expect, "Compare the output with this file");
     cmd->add_flag("--write-expect", o->writeExpect,
                   "Write the output to the --expect file instead");

@@ -1,5 +1,6 @@
 #include "refit/Project.h"
 
+#include "flow/IdleReset.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/SceneFile.h"
 
@@ -78,9 +79,22 @@ void loadProjectFile(World& world) {
         world.setProject(SceneFile::loadProject(world.assets()));
 }
 
-std::unique_ptr<World> openWorld(const Target& target) {
+void setLanguage(World& world, const std::string& language) {
+    if (language.empty())
+        return;
+    Project project = world.project();
+    if (!isLanguageTag(language))
+        throw AssetError(
+            fmt::format("--language {}: expected a language tag such as en or fr", language));
+    project.settings.language = language;
+    world.setProject(std::move(project));
+}
+
+std::unique_ptr<World> openWorld(const Target& target, const std::string& language) {
     auto world = std::make_unique<World>(target.assetsRoot);
     loadProjectFile(*world);
+    setLanguage(*world, language);
+    IdleReset::install(*world);
     if (!target.scene.empty())
         world->loadScene(target.scene);
     else if (!world->project().scenes.empty())

@@ -22,8 +22,13 @@ Target findTarget(const std::string& target, const std::string& assetsOption);
 // project without scenes. Throws SceneLoadError.
 void loadProjectFile(World& world);
 
-// A world on the target's assets, with the project loaded when there is one, and the start
-// scene loaded. Throws SceneLoadError or std::runtime_error.
-std::unique_ptr<World> openWorld(const Target& target);
+// Sets the visitor's language over the project's (empty keeps the project's). Throws AssetError
+// for a name that is not a language tag.
+void setLanguage(World& world, const std::string& language);
+
+// A world on the target's assets, with the project loaded when there is one, the language set
+// (empty: the project's), the kiosk's idle reset installed and the start scene loaded. Throws
+// SceneLoadError, AssetError or std::runtime_error.
+std::unique_ptr<World> openWorld(const Target& target, const std::string& language = {});
 
 } // namespace refit::host

@@ -12,7 +12,11 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     auto* seconds = cmd->add_option("--seconds", o->seconds,
                                     "How long to play (a window plays until it is closed)");
     cmd->add_option("--dt", o->dt, "Frame time of a headless run");
+    cmd->add_option("--language", o->language,
+                    "The visitor's language, such as en or fr (default: the project's)");
     cmd->add_flag("--headless", o->headless, "No window even when a display is there");
+    cmd->add_flag("--fullscreen", o->fullscreen, "In a window: cover the whole screen");
+    cmd->add_option("--log-file", o->logFile, "Write the engine's whole log into this file");
     cmd->add_option("--width", o->width, "Screen width");
     cmd->add_option("--height", o->height, "Screen height");
     cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
@@ -28,6 +32,8 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
                     "The synthetic view's path: visit, random or still");
     return {cmd, [o, seconds, trackAfter, &global] {
                 o->assets = global.assets;
+                o->quiet = global.quiet;
+                o->verbose = global.verbose;
                 o->secondsGiven = seconds->count() > 0;
                 o->trackAfterGiven = trackAfter->count() > 0;
                 return run(*o);

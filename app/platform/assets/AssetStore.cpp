@@ -1,9 +1,13 @@
 #include "platform/assets/AssetStore.h"
 
 #include "platform/assets/TextResource.h"
+#include "platform/core/Log.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -76,8 +80,75 @@ bool AssetStore::exists(std::string_view assetPath) const {
     }
 }
 
+bool isLanguageTag(std::string_view language) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    while (i < language.size() && letter(language[i]))
+        ++i;
+    if (i < 2 || i > 3)
+        return false;
+    if (i == language.size())
+        return true;
+    if (language[i] != '-' || i + 1 == language.size() || language.size() > 16)
+        return false;
+    for (++i; i < language.size(); ++i)
+        if (!letter(language[i]) && !digit(language[i]))
+            return false;
+    return true;
+}
+
+void AssetStore::setLanguage(std::string_view language) {
+    if (!isLanguageTag(language))
+        throw AssetError(
+            fmt::format("\"{}\": not a language tag (expected \"en\", \"fr\"...)", language));
+    if (language == language_)
+        return;
+    language_ = std::string(language);
+    cache_.clear();
+    strings_.clear();
+    stringsLoaded_ = false;
+    missingKeys_.clear();
+}
+
+std::string AssetStore::localized(std::string_view assetPath) const {
+    fs::path p = fs::path(assetPath).lexically_normal();
+    if (!p.has_filename())
+        return std::string(assetPath);
+    std::string variant = (p.parent_path() / language_ / p.filename()).generic_string();
+    return exists(variant) ? variant : std::string(assetPath);
+}
+
+std::string AssetStore::localText(std::string_view key) {
+    if (!stringsLoaded_) {
+        stringsLoaded_ = true;
+        std::string table = fmt::format("strings/{}.json", language_);
+        if (exists(table)) {
+            try {
+                auto j = nlohmann::json::parse(readText(table));
+                if (!j.is_object())
+                    throw AssetError("expected an object of key and text pairs");
+                for (auto& [k, v] : j.items())
+                    if (v.is_string())
+                        strings_[k] = v.get<std::string>();
+                    else if (k != "$schema")
+                        logWarning("{}: /{}: expected a text", table, k);
+            } catch (const std::exception& e) {
+                logWarning("{}: the string table cannot be read: {}", table, e.what());
+            }
+        }
+    }
+    if (auto it = strings_.find(key); it != strings_.end())
+        return it->second;
+    if (std::find(missingKeys_.begin(), missingKeys_.end(), key) == missingKeys_.end()) {
+        missingKeys_.emplace_back(key);
+        logWarning("strings/{}.json: no text for the key \"{}\"", language_, key);
+    }
+    return std::string(key);
+}
+
 std::string AssetStore::readText(std::string_view assetPath) const {
-    fs::path file = resolve(assetPath);
+    fs::path file = resolve(localized(assetPath));
     return readRegularFile(file, fmt::format("AssetStore::readText(): {}", assetPath));
 }
 

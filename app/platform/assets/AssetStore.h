@@ -2,6 +2,10 @@
 // The assets folder: resolves asset paths (inside assets/ only), reads files, and loads shared
 // asset instances by type through loaders that the platform modules register. Authoring tools
 // write asset files atomically through writeTextAtomically.
+//
+// The visitor's language is the store's too: a file read for a language that has its own variant
+// of it (records/fr/piece_000.json beside records/piece_000.json) is read from the variant, and
+// string-table keys resolve through assets/strings/<language>.json. Components never see this.
 
 #include "platform/assets/Asset.h"
 
@@ -44,6 +48,20 @@ public:
     std::shared_ptr<T> load(std::string_view assetPath) {
         return std::dynamic_pointer_cast<T>(load(assetPath, typeid(T)));
     }
+    // The language assets are read for ("en" unless set). Throws AssetError for a name that is
+    // not a language tag (two or three letters, then optional "-" and letters or digits), which
+    // keeps it out of paths. Changing it drops cached instances and the string table.
+    void setLanguage(std::string_view language);
+    const std::string& language() const { return language_; }
+    // The asset path to read for the language: "dir/<language>/file" when that file exists,
+    // otherwise the path as given.
+    std::string localized(std::string_view assetPath) const;
+    // The text of a string-table key in strings/<language>.json. A key that is missing there (or
+    // a table that is missing or broken) gives the key itself, with a warning logged once.
+    std::string localText(std::string_view key);
+    // Scene data names a string-table key this way: "@string:attract.title".
+    static constexpr std::string_view StringKeyPrefix = "@string:";
+
     // Drops the cached instance (the next load reads the file again).
     void forget(std::string_view assetPath);
     // The asset paths loaded so far, in path order.
@@ -61,7 +79,14 @@ public:
 private:
     std::filesystem::path root_;
     std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
+    std::string language_ = "en";
+    bool stringsLoaded_ = false;
+    std::map<std::string, std::string, std::less<>> strings_;
+    std::vector<std::string> missingKeys_;
 };
+
+// True for a language tag the store accepts ("en", "fr", "pt-BR").
+bool isLanguageTag(std::string_view language);
 
 // Writes text to a file atomically: a temporary file in the same folder, synced, renamed over the
 // file, then the folder synced. Temporaries that a killed writer left beside the file are removed

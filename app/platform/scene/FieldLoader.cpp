@@ -1,5 +1,6 @@
 #include "platform/scene/FieldLoader.h"
 
+#include "platform/assets/AssetStore.h"
 #include "platform/scene/JsonChecks.h"
 #include "platform/scene/JsonText.h"
 
@@ -38,6 +39,17 @@ void applyFields(Reflected& target, const TypeInfo& type, const nlohmann::json& 
         if (it == data.end())
             continue;
         try {
+            // A text naming a string-table key is the visitor's language's text for it.
+            if (f->kind == ValueKind::String && context.assets && it->is_string()) {
+                const std::string& text = it->get_ref<const std::string&>();
+                if (text.starts_with(AssetStore::StringKeyPrefix)) {
+                    f->set(target,
+                           Value(context.assets->localText(
+                               std::string_view(text).substr(AssetStore::StringKeyPrefix.size()))),
+                           &context);
+                    continue;
+                }
+            }
             f->set(target, valueFromJson(*it), &context);
         } catch (const std::exception& e) {
             failAt(where + "/" + f->name, e.what());

@@ -3,6 +3,7 @@
 #include "platform/scene/JsonChecks.h"
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 namespace refit {
 
@@ -61,6 +62,69 @@ public:
     std::string what;
 };
 
+// The tree of a document the fast parser read, built as the JSON library's own parser builds
+// it: non-negative integers unsigned, negative ones signed, others double, and of a key given
+// twice the last value.
+bool toJson(simdjson::dom::element e, json& out) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        out = json::array();
+        auto& items = out.get_ref<json::array_t&>();
+        for (simdjson::dom::element item : simdjson::dom::array(e)) {
+            items.emplace_back();
+            if (!toJson(item, items.back()))
+                return false;
+        }
+        return true;
+    }
+    case element_type::OBJECT: {
+        out = json::object();
+        auto& fields = out.get_ref<json::object_t&>();
+        for (simdjson::dom::key_value_pair field : simdjson::dom::object(e))
+            if (!toJson(field.value, fields[std::string(field.key)]))
+                return false;
+        return true;
+    }
+    case element_type::INT64: {
+        std::int64_t i = e.get_int64().value_unsafe();
+        if (i >= 0)
+            out = static_cast<std::uint64_t>(i);
+        else
+            out = i;
+        return true;
+    }
+    case element_type::UINT64:
+        out = e.get_uint64().value_unsafe();
+        return true;
+    case element_type::DOUBLE:
+        out = e.get_double().value_unsafe();
+        return true;
+    case element_type::STRING:
+        out = std::string(e.get_string().value_unsafe());
+        return true;
+    case element_type::BOOL:
+        out = e.get_bool().value_unsafe();
+        return true;
+    case element_type::NULL_VALUE:
+        out = nullptr;
+        return true;
+    }
+    return false;
+}
+
+// True when the text may hold an integer "-0", which the library types as signed and the fast
+// parser cannot tell from "0". (A "-0" inside a string only costs the slower parse.)
+bool mayHoldMinusZero(std::string_view text) {
+    for (std::size_t at = text.find("-0"); at != std::string_view::npos;
+         at = text.find("-0", at + 2)) {
+        char next = at + 2 < text.size() ? text[at + 2] : ' ';
+        if (next != '.' && next != 'e' && next != 'E')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 JsonTextError::JsonTextError(std::string_view text, std::size_t byte, std::string_view what)
@@ -70,6 +134,15 @@ json parseJsonText(std::string_view text) {
     if (std::size_t at = tooDeepAt(text); at != std::string_view::npos)
         throw JsonTextError(text, at,
                             fmt::format("the JSON nests deeper than {} levels", MaxJsonDepth));
+    // The fast parser reads well-formed text; anything it refuses (a syntax error, a number
+    // out of range, bad UTF-8) goes to the library's parser, whose errors name line and column.
+    if (!mayHoldMinusZero(text)) {
+        thread_local simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        json result;
+        if (!parser.parse(text.data(), text.size()).get(root) && toJson(root, result))
+            return result;
+    }
     json result;
     Builder builder(result);
     json::sax_parse(text, &builder);

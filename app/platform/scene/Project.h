@@ -9,7 +9,7 @@
 namespace refit {
 
 // The project file's "settings": {"screen": {"width", "height"}, "quality": {"antiAliasing"},
-// "video": {"mediaFolders"}}.
+// "video": {"mediaFolders"}, "kiosk": {"language", "idleSeconds"}}.
 struct ProjectSettings {
     int screenWidth = 1280;
     int screenHeight = 720;
@@ -18,6 +18,11 @@ struct ProjectSettings {
     // Folders besides the assets folder that clips may be read from (a museum's media drive):
     // absolute, or relative to the assets folder.
     std::vector<std::string> mediaFolders;
+    // The visitor's language: assets are read in its variants where they have them.
+    std::string language = "en";
+    // Seconds without a touch or click after which the exhibit goes back to its first scene;
+    // 0 never does.
+    int idleSeconds = 90;
 };
 
 struct Project {

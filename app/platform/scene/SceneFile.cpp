@@ -258,10 +258,10 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
             int ProjectSettings::*field;
             int min, max;
         };
-        const Setting known[] = {
-            {"screen", "width", &ProjectSettings::screenWidth, 16, 8192},
-            {"screen", "height", &ProjectSettings::screenHeight, 16, 8192},
-            {"quality", "antiAliasing", &ProjectSettings::antiAliasing, 1, 16}};
+        const Setting known[] = {{"screen", "width", &ProjectSettings::screenWidth, 16, 8192},
+                                 {"screen", "height", &ProjectSettings::screenHeight, 16, 8192},
+                                 {"quality", "antiAliasing", &ProjectSettings::antiAliasing, 1, 16},
+                                 {"kiosk", "idleSeconds", &ProjectSettings::idleSeconds, 0, 86400}};
         for (auto& entry : settings.items()) {
             const std::string group = entry.key();
             const auto& keys = entry.value();
@@ -295,6 +295,13 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
                 auto it = std::find_if(std::begin(known), std::end(known), [&](const Setting& s) {
                     return group == s.group && key == s.key;
                 });
+                if (group == "kiosk" && key == "language") {
+                    if (!v.is_string() || !isLanguageTag(v.get<std::string>()))
+                        bad(where + "/language",
+                            "expected a language tag such as \"en\" or \"fr\"");
+                    p.settings.language = v.get<std::string>();
+                    continue;
+                }
                 if (it == std::end(known))
                     bad(where + "/" + key, fmt::format("unknown {} setting \"{}\"", group, key));
                 if (!v.is_number_integer() || v.get<std::int64_t>() < it->min ||

@@ -385,6 +385,7 @@ void World::processDestroyed() {
 
 void World::setProject(Project project) {
     project_ = std::move(project);
+    assets_->setLanguage(project_.settings.language);
     project_.layers.emplace(0, "Default");
     project_.layers.emplace(5, "UI");
 }

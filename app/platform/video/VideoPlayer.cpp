@@ -180,7 +180,7 @@ std::string VideoPlayer::confinedFile(const std::string& path) const {
     if (std::filesystem::path(path).is_relative()) {
         // An asset path; one that leaves the assets folder is never tried anywhere else.
         try {
-            return localLocation(assets.resolve(path));
+            return localLocation(assets.resolve(assets.localized(path)));
         } catch (const AssetError&) {
             throw VideoError(Outside);
         }

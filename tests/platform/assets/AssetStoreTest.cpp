@@ -1,6 +1,7 @@
 #include "platform/assets/AssetStore.h"
 
 #include "platform/assets/TextResource.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,84 @@ TEST_F(AssetStoreTest, AtomicWriteRemovesWhatKilledWritersLeftAndKeepsLiveOnes) 
 TEST_F(AssetStoreTest, AtomicWriteIntoAMissingFolderFails) {
     EXPECT_THROW(writeFileAtomically(root / "none" / "a.json", "{}"), AssetError);
     EXPECT_FALSE(fs::exists(root / "none"));
+}
+
+} // namespace
+} // namespace refit
+
+namespace refit {
+namespace {
+
+class AssetLanguageTest : public AssetStoreTest {
+protected:
+    void write(const std::string& path, const std::string& text) {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+};
+
+TEST_F(AssetLanguageTest, VariantsOfTheLanguageAreReadWhereTheyExist) {
+    write("records/piece_000.json", "en record");
+    write("records/fr/piece_000.json", "fr record");
+    write("records/piece_001.json", "only record");
+    write("clips/fr/clip0.mp4", "fr clip");
+    AssetStore store(root);
+    struct Case {
+        const char* language;
+        const char* path;
+        const char* localized;
+    };
+    const Case cases[] = {
+        {"en", "records/piece_000.json", "records/piece_000.json"},
+        {"fr", "records/piece_000.json", "records/fr/piece_000.json"},
+        {"fr", "records/piece_001.json", "records/piece_001.json"},
+        {"fr", "clips/clip0.mp4", "clips/fr/clip0.mp4"},
+        {"de", "records/piece_000.json", "records/piece_000.json"},
+        {"fr", "missing.json", "missing.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.language, c.path));
+        store.setLanguage(c.language);
+        EXPECT_EQ(store.localized(c.path), c.localized);
+    }
+    store.setLanguage("en");
+    EXPECT_EQ(store.load<TextResource>("records/piece_000.json")->text, "en record");
+    store.setLanguage("fr");
+    EXPECT_EQ(store.load<TextResource>("records/piece_000.json")->text, "fr record")
+        << "a language change drops the instances read in the other one";
+    EXPECT_EQ(store.readText("records/piece_001.json"), "only record");
+}
+
+TEST_F(AssetLanguageTest, LanguageTagsStayOutOfPaths) {
+    AssetStore store(root);
+    for (const char* bad : {"", "..", "f", "fren", "fr/x", "fr-", "../fr", "fr-..", "e1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(store.setLanguage(bad), AssetError);
+    }
+    for (const char* good : {"en", "fr", "pt-BR", "zh-Hant"}) {
+        SCOPED_TRACE(good);
+        EXPECT_NO_THROW(store.setLanguage(good));
+    }
+    EXPECT_EQ(store.language(), "zh-Hant");
+}
+
+TEST_F(AssetLanguageTest, StringKeysResolveInTheLanguagesTableAndMissingOnesShowTheKey) {
+    write("strings/en.json", R"({"attract.title": "The refitted stone", "n": 3})");
+    write("strings/fr.json", R"({"attract.title": "La pierre remontée"})");
+    Log::instance().setEcho(false);
+    Log::instance().clear();
+    AssetStore store(root);
+    EXPECT_EQ(store.localText("attract.title"), "The refitted stone");
+    EXPECT_EQ(store.localText("attract.missing"), "attract.missing");
+    EXPECT_EQ(store.localText("attract.missing"), "attract.missing");
+    store.setLanguage("fr");
+    EXPECT_EQ(store.localText("attract.title"), "La pierre remontée");
+    store.setLanguage("de");
+    EXPECT_EQ(store.localText("attract.title"), "attract.title") << "no table for the language";
+    EXPECT_EQ(Log::instance().texts(LogLevel::Warning),
+              (std::vector<std::string>{"strings/en.json: /n: expected a text",
+                                        "strings/en.json: no text for the key \"attract.missing\"",
+                                        "strings/de.json: no text for the key \"attract.title\""}));
 }
 
 } // namespace

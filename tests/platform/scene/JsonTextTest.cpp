@@ -33,6 +33,41 @@ TEST(JsonText, RefusesWhatWouldEscapeOrOverflowWithTheLineAndColumn) {
     }
 }
 
+// Same values and the same types (unsigned, signed, float) as the JSON library's own parser,
+// which the loaders were written against.
+void expectSameTree(const nlohmann::json& a, const nlohmann::json& b, const std::string& where) {
+    ASSERT_EQ(a.type(), b.type()) << where;
+    if (a.is_object()) {
+        ASSERT_EQ(a.size(), b.size()) << where;
+        for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+            ASSERT_EQ(ia.key(), ib.key()) << where;
+            expectSameTree(*ia, *ib, where + "/" + ia.key());
+        }
+    } else if (a.is_array()) {
+        ASSERT_EQ(a.size(), b.size()) << where;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            expectSameTree(a[i], b[i], where + "/" + std::to_string(i));
+    } else {
+        EXPECT_EQ(a.dump(), b.dump()) << where;
+    }
+}
+
+TEST(JsonText, ReadsEveryKindOfValueAsTheLibraryParserDoes) {
+    const char* cases[] = {
+        R"({"b": 1, "a": [0, -0, -1, 18446744073709551615, 9223372036854775808, -9223372036854775808]})",
+        R"([-0.0, 0.0, 1e2, 1E-2, 0.1, 3.4028234663852886e38, 1.7976931348623157e308, 5e-324])",
+        R"({"k": 1, "k": 2, "z": {"k": true, "k": false}})",
+        R"(["\u00e9\ud83d\ude00", "tab\tnew\nline", "", "\"quoted\"", "\u0000"])",
+        R"(  {"nested": [[[{}]], [], {"a": null}]}  )",
+        "\xEF\xBB\xBF{\"after a byte-order mark\": 1}",
+        "-0",
+        "123456789012345678901234567890",
+        "-123456789012345678901234567890",
+    };
+    for (const char* text : cases)
+        expectSameTree(parseJsonText(text), nlohmann::json::parse(text), text);
+}
+
 TEST(JsonText, AcceptsDocumentsUpToTheDepthAndBracketsInStrings) {
     std::string deepest = std::string(MaxJsonDepth, '[') + std::string(MaxJsonDepth, ']');
     EXPECT_NO_THROW(parseJsonText(deepest));

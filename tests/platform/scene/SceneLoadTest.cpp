@@ -3,6 +3,7 @@
 
 #include "platform/Platform.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/ui/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -109,12 +110,15 @@ TEST_F(SceneLoadTest, AProjectListingAMissingSceneIsRefusedWhenItLoads) {
 
 TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
     write("project.json", R"({"scenes": ["scenes/a.json"], "settings": {"screen": {"width": 1081},
-        "quality": {"antiAliasing": 4}, "video": {"mediaFolders": ["/srv/media", "../clips"]}}})");
+        "quality": {"antiAliasing": 4}, "video": {"mediaFolders": ["/srv/media", "../clips"]},
+        "kiosk": {"language": "fr", "idleSeconds": 120}}})");
     Project p = SceneFile::loadProject(world->assets());
     EXPECT_EQ(p.settings.screenWidth, 1081);
     EXPECT_EQ(p.settings.mediaFolders, (std::vector<std::string>{"/srv/media", "../clips"}));
     EXPECT_EQ(p.settings.screenHeight, ProjectSettings{}.screenHeight) << "left at its default";
     EXPECT_EQ(p.settings.antiAliasing, 4);
+    EXPECT_EQ(p.settings.language, "fr");
+    EXPECT_EQ(p.settings.idleSeconds, 120);
 
     struct Case {
         const char* settings;
@@ -134,6 +138,10 @@ TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
         {R"({"screen": {"depth": 2}})", "/settings/screen/depth: unknown screen setting \"depth\""},
         {R"({"sceen": {}})", "/settings/sceen: unknown settings group \"sceen\""},
         {R"({"quality": 4})", "/settings/quality: expected an object"},
+        {R"({"kiosk": {"language": "../fr"}})",
+         "/settings/kiosk/language: expected a language tag such as \"en\" or \"fr\""},
+        {R"({"kiosk": {"idleSeconds": -1}})",
+         "/settings/kiosk/idleSeconds: expected a whole number from 0 to 86400"},
     };
     for (const auto& c : cases) {
         write("project.json",
@@ -144,6 +152,33 @@ TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
         } catch (const SceneLoadError& e) {
             EXPECT_EQ(e.what(), std::string("project.json: ") + c.message);
         }
+    }
+}
+
+// The language comes from the project; texts in scene data that name a key are the language's,
+// in every kind of text field, and a missing key shows the key itself.
+TEST_F(SceneLoadTest, TextsNamingAStringKeyAreTheProjectLanguages) {
+    fs::create_directories(dir / "strings");
+    write("strings/en.json", R"({"attract.title": "Refitted"})");
+    write("strings/fr.json", R"({"attract.title": "Remonté"})");
+    write("scenes/t.json", R"({"objects": [{"name": "Title", "components": [
+        {"type": "Text", "text": "@string:attract.title", "font": "fonts/a.ttf"}]},
+        {"name": "Other", "components": [{"type": "Text", "text": "@string:nowhere"}]},
+        {"name": "Plain", "components": [{"type": "Text", "text": "@stringy"}]}]})");
+    struct Case {
+        const char* language;
+        const char* title;
+    };
+    for (const Case& c : {Case{"en", "Refitted"}, Case{"fr", "Remonté"}}) {
+        SCOPED_TRACE(c.language);
+        Project p = world->project();
+        p.settings.language = c.language;
+        world->setProject(p);
+        world->loadScene("scenes/t.json");
+        EXPECT_EQ(world->findObject("Title")->getComponent<Text>()->text, c.title);
+        EXPECT_EQ(world->findObject("Title")->getComponent<Text>()->font, "fonts/a.ttf");
+        EXPECT_EQ(world->findObject("Other")->getComponent<Text>()->text, "nowhere");
+        EXPECT_EQ(world->findObject("Plain")->getComponent<Text>()->text, "@stringy");
     }
 }
 
