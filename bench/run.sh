@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a build and prints one table: name, median, p99 (where the
+# Runs every benchmark program of a build and prints one table: name, median real time, p99 (where the
 # benchmark reports a p99 counter) and the change of the median against the previous run.
 # Each program's Google Benchmark JSON is kept under BUILD/bench-results/<timestamp>/.
 #

@@ -45,6 +45,18 @@ check 2 "--frame-every 0: expected a number of seconds above 0" "${run[@]}" --fr
 check 1 "--frames /proc/refit-frames: cannot make the folder" "${run[@]}" --seconds 0.1 \
     --frames /proc/refit-frames
 check 0 "frames played" "${run[@]}" --seconds 0.1
+check 0 "scene: scenes/welcome.json" "${run[@]}" --seconds 0.1
+check 2 "--log-file /proc/refit-log/x: cannot write the file" "${run[@]}" --seconds 0.1 \
+    --log-file /proc/refit-log/x
+check 1 "--language ../fr: expected a language tag such as en or fr" "${run[@]}" --seconds 0.1 \
+    --language ../fr
+# A clean run says nothing with --quiet; the log file holds the engine's whole log either way.
+quiet=$(timeout 60 "$refit" --quiet run assets --headless --seconds 0.1 --track-after 0.05 \
+    --log-file "$scratch/run.log" 2>&1)
+if [[ -n "$quiet" ]] || ! grep -q '^\[[0-9]*\] info: SELECT MODE' "$scratch/run.log"; then
+    echo "FAILED: --quiet printed \"$quiet\" or the log file lacks the engine's entries"
+    failures=$((failures + 1))
+fi
 check 1 "\"project.json\": the path leaves the assets folder" run "$scratch/linked" --headless \
     --seconds 0.1
 

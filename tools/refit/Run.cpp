@@ -4,6 +4,8 @@
 #include "platform/ar/cv/ImageTrackingSystem.h"
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "refit/Console.h"
 #include "refit/Project.h"
 
 #include <fmt/format.h>
@@ -47,6 +49,17 @@ int run(const RunOptions& options) {
         std::cerr << fmt::format("refit run: {}\n", wrong);
         return 2;
     }
+    std::unique_ptr<RunConsole> console;
+    try {
+        console = std::make_unique<RunConsole>(std::cout,
+                                               options.verbose ? RunConsole::Detail::Verbose
+                                               : options.quiet ? RunConsole::Detail::Quiet
+                                                               : RunConsole::Detail::Person,
+                                               options.logFile);
+    } catch (const std::exception& e) {
+        std::cerr << fmt::format("refit run: {}\n", e.what());
+        return 2;
+    }
     std::unique_ptr<World> world;
     try {
         world = openWorld(findTarget(options.target, options.assets), options.language);
@@ -54,26 +67,37 @@ int run(const RunOptions& options) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 1;
     }
+    if (Scene* first = world->activeScene())
+        console->say(
+            fmt::format("scene: {}", first->path().empty() ? first->name() : first->path()));
+    console->watch(*world);
     installArCamera(*world, options);
     std::unique_ptr<Screen> renderer;
     try {
         WindowOptions window;
         window.window = !options.headless;
+        window.fullscreen = options.fullscreen;
         window.width = options.width;
         window.height = options.height;
         renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
     } catch (const std::exception& e) {
         logWarning("refit run: no rendering: {}", e.what());
+        if (!options.verbose)
+            console->say(fmt::format("warning: no rendering: {}", e.what()));
     }
     bool tracked = false;
     if (renderer && renderer->windowed()) {
         renderer->play([&](World& w) {
+            console->frame(w);
+            if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
+                w.requestQuit();
             emulateTracking(w, options, tracked);
             if (options.secondsGiven && w.time().realTime >= options.seconds)
                 w.requestQuit();
         });
-        logInfo("refit run: {} frames played", world->frameCount());
+        console->frame(*world);
+        console->say(fmt::format("{} frames played", world->frameCount()));
         return 0;
     }
     if (!options.framesDir.empty()) {
@@ -92,6 +116,7 @@ int run(const RunOptions& options) {
     while (world->time().realTime < options.seconds && !world->quitRequested() && !framesFailed) {
         emulateTracking(*world, options, tracked);
         world->step(options.dt);
+        console->frame(*world);
         if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
             nextFrame += options.frameEvery;
             try {
@@ -106,13 +131,15 @@ int run(const RunOptions& options) {
     if (renderer && !options.screenshot.empty()) {
         try {
             renderer->savePng(options.screenshot);
-            logInfo("refit run: wrote {}", options.screenshot);
+            console->say(fmt::format("wrote {}", options.screenshot));
         } catch (const std::exception& e) {
             logError(e.what());
             return 1;
         }
     }
-    logInfo("refit run: {} frames played", world->frameCount());
+    if (written > 0)
+        console->say(fmt::format("wrote {} frames to {}", written, options.framesDir));
+    console->say(fmt::format("{} frames played", world->frameCount()));
     return framesFailed ? 1 : 0;
 }
 

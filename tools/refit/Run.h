@@ -15,7 +15,11 @@ struct RunOptions {
     double seconds = 10;       // headless: how long to play
     bool secondsGiven = false; // in a window too (otherwise until the window closes)
     float dt = 1.0f / 30.0f;
-    bool headless = false; // even when a display is there
+    bool headless = false;   // even when a display is there
+    bool fullscreen = false; // in a window: cover the primary monitor
+    bool quiet = false;      // errors only
+    bool verbose = false;    // the engine's whole log
+    std::string logFile;     // the engine's whole log into this file
     int width = 1280;
     int height = 720;
     std::string framesDir; // headless: write a frame every frameEvery seconds here

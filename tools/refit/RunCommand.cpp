@@ -15,6 +15,8 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--language", o->language,
                     "The visitor's language, such as en or fr (default: the project's)");
     cmd->add_flag("--headless", o->headless, "No window even when a display is there");
+    cmd->add_flag("--fullscreen", o->fullscreen, "In a window: cover the whole screen");
+    cmd->add_option("--log-file", o->logFile, "Write the engine's whole log into this file");
     cmd->add_option("--width", o->width, "Screen width");
     cmd->add_option("--height", o->height, "Screen height");
     cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
@@ -30,6 +32,8 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
                     "The synthetic view's path: visit, random or still");
     return {cmd, [o, seconds, trackAfter, &global] {
                 o->assets = global.assets;
+                o->quiet = global.quiet;
+                o->verbose = global.verbose;
                 o->secondsGiven = seconds->count() > 0;
                 o->trackAfterGiven = trackAfter->count() > 0;
                 return run(*o);

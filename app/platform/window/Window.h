@@ -16,6 +16,9 @@ struct WindowOptions {
     int height = 720;
     std::string title = "refit";
     bool vsync = true;
+    // A window covering the primary monitor at its current mode (width and height are then the
+    // monitor's); ignored headless.
+    bool fullscreen = false;
 };
 
 class Window {

@@ -22,8 +22,13 @@ GlfwWindow::GlfwWindow(const WindowOptions& options) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    GLFWmonitor* monitor = options.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode)
+        monitor = nullptr; // no monitor to cover: a window of the asked size instead
     window_ =
-        glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+        glfwCreateWindow(mode ? mode->width : options.width, mode ? mode->height : options.height,
+                         options.title.c_str(), monitor, nullptr);
     if (!window_)
         throw std::runtime_error("GlContext: cannot open a window with an OpenGL 3.3 context");
     glfwMakeContextCurrent(window_);
