@@ -58,6 +58,11 @@ struct PlayerWorld {
         registerVideo(TypeRegistry::instance());
         Log::instance().setEcho(false);
         world = std::make_unique<World>(REFIT_ASSETS_DIR);
+        // The benchmark clips are made in the build folder: a media folder the project allows,
+        // as a museum's media drive would be.
+        Project project;
+        project.settings.mediaFolders.push_back(REFIT_BENCH_CLIPS);
+        world->setProject(project);
         Scene& scene = world->createScene("Bench");
         player = &scene.createObject("Video").addComponent<VideoPlayer>();
         player->setUrl(clip);
