@@ -14,6 +14,7 @@ build=build-fuzz
 # target : corpus folder under fuzz/corpus
 targets=(
     SceneLoaderFuzz:scenes
+    CaptionTrackFuzz:captions
     RecordsFuzz:records
     MaterialFuzz:materials
     ShaderFuzz:shaders
