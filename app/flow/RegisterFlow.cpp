@@ -2,6 +2,7 @@
 
 #include "flow/CameraFocusMode.h"
 #include "flow/GameManager.h"
+#include "flow/LanguageSwitch.h"
 #include "flow/TrackableEvent.h"
 
 namespace refit {
@@ -10,6 +11,7 @@ void registerFlow(TypeRegistry& registry) {
     registry.add<GameManager>();
     registry.add<TrackableEvent>();
     registry.add<CameraFocusMode>();
+    registry.add<LanguageSwitch>();
 }
 
 } // namespace refit

@@ -1,6 +1,7 @@
 #pragma once
 namespace refit {
 class TypeRegistry;
-// Registers the application-flow components: GameManager, TrackableEvent, CameraFocusMode.
+// Registers the application-flow components: GameManager, TrackableEvent, CameraFocusMode,
+// LanguageSwitch.
 void registerFlow(TypeRegistry& registry);
 } // namespace refit
