@@ -1,6 +1,7 @@
 #include "platform/videoui/CaptionDisplay.h"
 
 #include "platform/Platform.h"
+#include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/video/RegisterVideo.h"
 #include "platform/videoui/RegisterVideoUi.h"
@@ -98,6 +99,29 @@ TEST_F(CaptionDisplayTest, AMalformedFileIsReportedOnceAndAMissingOneShowsNothin
     EXPECT_EQ(text->text, "");
     EXPECT_TRUE(captions->track().empty());
     EXPECT_EQ(Log::instance().texts(LogLevel::Error).size(), 1u);
+}
+
+// The clips carry their narration's captions in both languages beside them.
+TEST(CaptionDisplay, EveryShippedClipHasCaptionsInEachLanguage) {
+    AssetStore store(test::assetsDir());
+    int clips = 0;
+    for (const auto& entry : fs::directory_iterator(store.root() / "clips")) {
+        if (entry.path().extension() != ".mp4")
+            continue;
+        ++clips;
+        std::string caption =
+            CaptionDisplay::captionPathFor("clips/" + entry.path().filename().string());
+        for (const char* language : {"en", "fr"}) {
+            SCOPED_TRACE(caption + " " + language);
+            store.setLanguage(language);
+            std::string file = store.localized(caption);
+            EXPECT_EQ(file != caption, std::string(language) == "fr");
+            CaptionTrack track;
+            ASSERT_NO_THROW(track = CaptionTrack::parseWebVtt(store.readText(caption), file));
+            EXPECT_FALSE(track.empty());
+        }
+    }
+    EXPECT_GT(clips, 0);
 }
 
 TEST(CaptionDisplay, CaptionFilesAreBesideAssetPathClipsOnly) {
