@@ -228,7 +228,7 @@ TEST(AnimatorController, BadFilesNameTheLocationAndWhatWasExpected) {
         const char* message;
     };
     const Case cases[] = {
-        {"[", "AnimatorController::load(): a.json: line 1, column 2: the file is not valid JSON"},
+        {"[", "a.json: line 1, column 2: the file is not valid JSON"},
         {R"({"layers": []})", "a.json: /layers: expected a list of layers"},
         {R"({"layers": [{"states": [{"name": "A"}, {"name": "A"}]}]})",
          "a.json: /layers/0/states/1/name: the state \"A\" is named twice"},

@@ -44,20 +44,20 @@ TEST(ImageCodec, DecodesWhatItWritesAndRefusesOversizedOrBrokenImagesNamingTheFi
     };
     const Case cases[] = {
         {pngHeader(9000, 9000),
-         "Texture::load(): textures/big.png: 9000x9000 pixels is too large (at most 67108864 "
+         "textures/big.png: 9000x9000 pixels is too large (at most 67108864 "
          "pixels)"},
         {pngHeader(8193, 8192),
-         "Texture::load(): textures/big.png: 8193x8192 pixels is too large (at most 67108864 "
+         "textures/big.png: 8193x8192 pixels is too large (at most 67108864 "
          "pixels)"},
-        {"not an image", "Texture::load(): textures/big.png: not a readable image (unknown image "
+        {"not an image", "textures/big.png: not a readable image (unknown image "
                          "type)"},
-        {"", "Texture::load(): textures/big.png: not a readable image (the file is empty)"},
+        {"", "textures/big.png: not a readable image (the file is empty)"},
         // A few bytes declaring a chunk of 1.4 GB: refused before anything is reserved for it.
         {pngHeader(4, 4) + std::string("\x55\x41\x44\x49IDATxx", 10),
-         "Texture::load(): textures/big.png: not a readable image (a chunk runs past the end of "
+         "textures/big.png: not a readable image (a chunk runs past the end of "
          "the file)"},
         {pngHeader(4, 4) + std::string("\0\0\0\0IDAT\0\0\0\0", 12),
-         "Texture::load(): textures/big.png: not a readable image (an empty image data chunk)"},
+         "textures/big.png: not a readable image (an empty image data chunk)"},
     };
     for (const auto& c : cases) {
         try {

@@ -78,7 +78,7 @@ TEST(Shader, FaultsNameTheFileAndLine) {
             Shader::parse(c.text, "x.glsl");
             ADD_FAILURE() << "no error for: " << c.text;
         } catch (const AssetError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Shader::parse(): ") + c.message);
+            EXPECT_EQ(std::string(e.what()), std::string("") + c.message);
         }
     }
 }
@@ -130,7 +130,7 @@ TEST(Shader, IncludesInsertSharedCodeFromTheIncludingFilesFolder) {
             Shader::parse(c.text, "shaders/a.glsl", read);
             ADD_FAILURE() << "no error for: " << c.text;
         } catch (const AssetError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Shader::parse(): ") + c.message);
+            EXPECT_EQ(std::string(e.what()), std::string("") + c.message);
         }
     }
     // Text parsed without a way to read files cannot include.

@@ -276,7 +276,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& j,
                 layer(j["layers"][i], fmt::format("/layers/{}", i), *controller));
     } catch (const JsonFailure& f) {
         throw AssetError(
-            fmt::format("AnimatorController::load(): {}: {}: {}", label, f.where, f.what));
+            fmt::format("{}: {}: {}", label, f.where, f.what));
     }
     return controller;
 }
@@ -287,7 +287,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
     try {
         j = parseJsonText(text);
     } catch (const JsonTextError& e) {
-        throw AssetError(fmt::format("AnimatorController::load(): {}: {}", label, e.what()));
+        throw AssetError(fmt::format("{}: {}", label, e.what()));
     }
     return fromJson(j, label);
 }

@@ -149,7 +149,7 @@ std::string AssetStore::localText(std::string_view key) {
 
 std::string AssetStore::readText(std::string_view assetPath) const {
     fs::path file = resolve(localized(assetPath));
-    return readRegularFile(file, fmt::format("AssetStore::readText(): {}", assetPath));
+    return readRegularFile(file, fmt::format("{}", assetPath));
 }
 
 void AssetStore::writeTextAtomically(std::string_view assetPath, std::string_view text) const {

@@ -97,13 +97,13 @@ std::shared_ptr<Texture> decodeTexture(std::string_view bytes, const std::string
         switch (problem.kind) {
         case ImageProblem::Kind::NoData:
             throw AssetError(
-                fmt::format("Texture::load(): {}: not a readable image (the file is empty)", file));
+                fmt::format("{}: not a readable image (the file is empty)", file));
         case ImageProblem::Kind::Unreadable:
-            throw AssetError(fmt::format("Texture::load(): {}: not a readable image ({})", file,
+            throw AssetError(fmt::format("{}: not a readable image ({})", file,
                                          problem.reason));
         case ImageProblem::Kind::TooLarge:
             throw AssetError(
-                fmt::format("Texture::load(): {}: {}x{} pixels is too large (at most {} pixels)",
+                fmt::format("{}: {}x{} pixels is too large (at most {} pixels)",
                             file, problem.width, problem.height, MaxImagePixels));
         }
     }

@@ -36,7 +36,7 @@ struct ImageProblem {
 // any pixel is decoded. nullopt, with problem filled, when the bytes are no image or too large.
 std::optional<DecodedImage> decodeImage(std::string_view bytes, ImageProblem& problem);
 
-// The texture of an image file. Throws AssetError naming file: "Texture::load(): file: not a
+// The texture of an image file. Throws AssetError naming file: "file: not a
 // readable image (reason)", "...: 9000x9000 pixels is too large (at most 67108864 pixels)".
 std::shared_ptr<Texture> decodeTexture(std::string_view bytes, const std::string& file);
 

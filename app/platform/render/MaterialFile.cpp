@@ -81,12 +81,12 @@ std::shared_ptr<Material> load(AssetStore& store, const std::string& assetPath) 
     try {
         j = parseJsonText(text);
     } catch (const JsonTextError& e) {
-        throw AssetError(fmt::format("Material::load(): {}: {}", assetPath, e.what()));
+        throw AssetError(fmt::format("{}: {}", assetPath, e.what()));
     }
     try {
         return build(j, store);
     } catch (const JsonFailure& f) {
-        throw AssetError(fmt::format("Material::load(): {}: {}: {}", assetPath, f.where, f.what));
+        throw AssetError(fmt::format("{}: {}: {}", assetPath, f.where, f.what));
     }
 }
 

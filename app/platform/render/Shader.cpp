@@ -71,7 +71,7 @@ void appendInclude(std::string& stage, const std::string& from, std::string_view
         ++lineNo;
         std::size_t first = l.find_first_not_of(" \t\r");
         auto failHere = [&](const std::string& what) {
-            throw AssetError(fmt::format("Shader::parse(): {}:{}: {}", resolved, lineNo, what));
+            throw AssetError(fmt::format("{}:{}: {}", resolved, lineNo, what));
         };
         if (isInclude(l, first)) {
             appendInclude(stage, resolved, l, include, depth + 1, failHere);
@@ -92,7 +92,7 @@ Shader Shader::parse(std::string_view text, const std::string& label,
     std::string* stage = nullptr;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        throw AssetError(fmt::format("Shader::parse(): {}:{}: {}", label, lineNo, what));
+        throw AssetError(fmt::format("{}:{}: {}", label, lineNo, what));
     };
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -232,16 +232,16 @@ Shader Shader::parse(std::string_view text, const std::string& label,
         }
     }
     if (s.name_.empty())
-        throw AssetError(fmt::format("Shader::parse(): {}: the file has no #shader line", label));
+        throw AssetError(fmt::format("{}: the file has no #shader line", label));
     // Unique in the process, so that the device never takes a new shader for an old one.
     static std::uint64_t versions = 0;
     s.version_ = ++versions;
     if (s.passes_.empty())
-        throw AssetError(fmt::format("Shader::parse(): {}: the shader has no #pass", label));
+        throw AssetError(fmt::format("{}: the shader has no #pass", label));
     for (std::size_t i = 0; i < s.passes_.size(); ++i)
         if (s.passes_[i].fragment.empty())
             throw AssetError(
-                fmt::format("Shader::parse(): {}: pass {} has no #fragment stage", label, i));
+                fmt::format("{}: pass {} has no #fragment stage", label, i));
     return s;
 }
 

@@ -196,7 +196,7 @@ TEST_F(ImageTrackingSystemTest, BadInputIsLoggedAndTheTargetsStayLost) {
          "AR camera " + (dir / "visit.mp4").string() + ": no such file; the targets stay lost",
          TrackingStatus::NoPose},
         {ArCameraOptions::Source::Synthetic, "", "", "no-such-card",
-         "AR target \"no-such-card\": AssetStore::readText(): targets/no-such-card.json: cannot "
+         "AR target \"no-such-card\": targets/no-such-card.json: cannot "
          "open the file; it stays lost",
          TrackingStatus::NoPose},
         {ArCameraOptions::Source::Synthetic, "", (dir / "broken.yml").string(), "specimen-card",

@@ -40,7 +40,7 @@ TEST_F(AssetStoreTest, OnlyRegularFilesAreRead) {
     for (const char* path : {"pipe.json", "records"}) {
         SCOPED_TRACE(path);
         std::string expected = fmt::format(
-            "AssetStore::readText(): {}: cannot open the file: not a regular file", path);
+            "{}: cannot open the file: not a regular file", path);
         try {
             store.readText(path);
             ADD_FAILURE() << "read";
