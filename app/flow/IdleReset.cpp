@@ -3,6 +3,7 @@
 #include "flow/GameManager.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/video/VideoSystem.h"
 
 namespace refit {
 
@@ -25,6 +26,9 @@ double IdleReset::idleTime() const {
 void IdleReset::animate() {
     double now = world_.time().realTime;
     if (Input* input = world_.findSystem<Input>(); input && visitorActive(*input))
+        lastActivity_ = now;
+    // A visitor watching a clip touches nothing and is still there.
+    if (VideoSystem* video = world_.findSystem<VideoSystem>(); video && video->anyPlaying())
         lastActivity_ = now;
     int limit = world_.project().settings.idleSeconds;
     if (limit <= 0 || now - lastActivity_ < limit)

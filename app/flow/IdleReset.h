@@ -1,9 +1,9 @@
 #pragma once
 // The kiosk's reset between visitors: after the project's settings.kiosk.idleSeconds (90 by
-// default; 0 never) of real time without a touch, click, pointer movement or wheel step, any
-// scene but the first goes back to the first one, through the scene manager's fade when a
-// manager is in charge, otherwise by loading it directly. The host installs it on the worlds it
-// plays.
+// default; 0 never) of real time without a touch, click, pointer movement or wheel step and
+// with no clip playing (a visitor watching one touches nothing), any scene but the first goes back
+// to the first one, through the scene manager's fade when a manager is in charge, otherwise by
+// loading it directly. The host installs it on the worlds it plays.
 
 #include "platform/scene/World.h"
 

@@ -5,9 +5,13 @@
 #include "platform/Platform.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/video/RegisterVideo.h"
+#include "platform/video/VideoPlayer.h"
 #include "support/TempProject.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace refit;
 using namespace refit::test;
@@ -98,6 +102,24 @@ TEST_F(IdleResetTest, TouchesAndClicksPutTheResetOff) {
         until(9);
         EXPECT_EQ(shown(), 0) << "loaded directly without a manager";
     }
+}
+
+TEST_F(IdleResetTest, APlayingClipKeepsTheSceneUntilItEnds) {
+    std::filesystem::create_directories(project.dir() / "clips");
+    std::filesystem::copy_file(std::filesystem::path(REFIT_ASSETS_DIR) / "clips/clip0.mp4",
+                               project.dir() / "clips/clip0.mp4");
+    World& w = open(Plain, 5);
+    registerVideo(TypeRegistry::instance());
+    auto& player = w.activeScene()->createObject("Video").addComponent<VideoPlayer>();
+    player.setUrl("clips/clip0.mp4");
+    player.Play();
+    until(12);
+    EXPECT_EQ(shown(), 1) << "watching for longer than the idle time";
+    player.Pause();
+    until(16.9);
+    EXPECT_EQ(shown(), 1);
+    until(18);
+    EXPECT_EQ(shown(), 0);
 }
 
 TEST_F(IdleResetTest, ZeroSecondsNeverResets) {

@@ -40,4 +40,11 @@ void VideoSystem::input() {
     }
 }
 
+bool VideoSystem::anyPlaying() const {
+    for (const Ref<VideoPlayer>& p : players_)
+        if (p && p->isPlaying())
+            return true;
+    return false;
+}
+
 } // namespace refit

@@ -22,6 +22,8 @@ public:
     // Whether the machine has an audio output. The first time it has none, the log says so
     // once: "VideoPlayer: no audio output device; clips play without sound".
     bool soundAvailable();
+    // Whether any registered player is playing now (a visitor watching a clip is there).
+    bool anyPlaying() const;
 
     void input() override;
     void shutdown() override { players_.clear(); }
