@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +89,27 @@ TEST_F(ProjectCheckTest, LocationsThatNameNoFileAndUnusedFilesAreWarnings) {
                   "scenes/main.json: warning: /objects/0/components/0/url: "
                   "\"clips/missing.mp4\" names no file of the project",
                   "records/orphan.json: warning: nothing in the project uses this file"}));
+}
+
+TEST_F(ProjectCheckTest, CaptionsStringTablesAndVariantsOfUsedFilesAreUsedAndCaptionsRead) {
+    write("scenes/main.json", R"({"objects": [{"name": "Video", "components": [
+        {"type": "VideoPlayer", "url": "clips/c.mp4"}]}]})");
+    write("clips/c.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nHello\n");
+    fs::copy_file(fs::path(REFIT_ASSETS_DIR) / "clips/clip0.mp4", dir / "clips/c.mp4");
+    write("clips/fr/c.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nBonjour\n");
+    write("clips/d.vtt", "nope\n");
+    write("strings/fr.json", R"({"title": "La pierre"})");
+    write("records/orphan.json", R"({"type": "CaillouSettings", "Name": "001"})");
+    write("records/fr/orphan.json", R"({"type": "CaillouSettings", "Name": "001"})");
+    Report r = checkProject(dir);
+    std::vector<std::string> found = lines(r);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "clips/d.vtt: error: line 1: expected \"WEBVTT\" to open the file, "
+                         "found \"nope\"",
+                         "clips/d.vtt: warning: nothing in the project uses this file",
+                         "records/fr/orphan.json: warning: nothing in the project uses this file",
+                         "records/orphan.json: warning: nothing in the project uses this file"}));
 }
 
 TEST_F(ProjectCheckTest, NestedProjectsAreCheckedUnderTheirFolder) {

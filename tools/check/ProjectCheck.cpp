@@ -11,6 +11,7 @@
 #include "platform/render/ShaderSource.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/World.h"
+#include "platform/video/CaptionTrack.h"
 #include "platform/video/VideoPlayer.h"
 #include "records/CaillouSettings.h"
 #include "records/SetVideoDataRecordAsset.h"
@@ -96,6 +97,7 @@ public:
         for (const auto& p : world_.assets().loadedPaths())
             used_.insert(p);
         markTargetsUsed(files);
+        markLanguageFilesUsed(files);
         for (const auto& f : files)
             if (!isScene(f))
                 checkFile(f);
@@ -150,6 +152,36 @@ private:
             for (const auto& name : names)
                 if (f.starts_with("targets/" + name + "."))
                     used_.insert(f);
+    }
+
+    // Caption files beside a used clip, string tables, and the language variants of used files
+    // (records/fr/piece_000.json beside records/piece_000.json) are used.
+    void markLanguageFilesUsed(const std::vector<std::string>& files) {
+        auto variantOf = [](const fs::path& p) -> std::string {
+            fs::path folder = p.parent_path();
+            if (folder.empty() || !isLanguageTag(folder.filename().string()))
+                return {};
+            return (folder.parent_path() / p.filename()).generic_string();
+        };
+        for (const auto& f : files) {
+            fs::path p(f);
+            if (p.parent_path() == "strings" && p.extension() == ".json" &&
+                isLanguageTag(p.stem().string()))
+                used_.insert(f);
+            if (p.extension() != ".vtt")
+                continue;
+            for (const char* clip : {".mp4", ".webm"}) {
+                fs::path beside = fs::path(p).replace_extension(clip);
+                std::string plainClip = variantOf(beside);
+                if (used_.count(beside.generic_string()) ||
+                    (!plainClip.empty() && used_.count(plainClip)))
+                    used_.insert(f);
+            }
+        }
+        for (const auto& f : files)
+            if (std::string plainFile = variantOf(fs::path(f));
+                !plainFile.empty() && used_.count(plainFile))
+                used_.insert(f);
     }
 
     bool isScene(const std::string& f) const {
@@ -250,6 +282,12 @@ private:
             checkClip(f);
         } else if (f.starts_with("video/") && f.ends_with(".txt")) {
             checkVideoData(f);
+        } else if (f.ends_with(".vtt")) {
+            try {
+                CaptionTrack::parseWebVtt(world_.assets().readText(f), f);
+            } catch (const std::exception& e) {
+                error(f, plain(e.what(), f));
+            }
         } else if (f.ends_with(".json")) {
             try {
                 json parsed = json::parse(world_.assets().readText(f));
