@@ -5,6 +5,8 @@
 #include "specimen/detail/Knapping.h"
 #include "specimen/detail/PieceMesh.h"
 
+#include "specimen/detail/GltfBuffers.h"
+
 #include <tiny_gltf.h>
 
 #include <fmt/format.h>
@@ -22,6 +24,9 @@ using specimen::DVec3;
 using specimen::Random;
 
 namespace {
+
+using specimen::addAccessor;
+using specimen::addView;
 
 constexpr int CortexMaterial = 0;
 constexpr int FlintMaterial = 1;
@@ -44,32 +49,6 @@ void checkOptions(const SpecimenOptions& o) {
     if (::access(dir.c_str(), W_OK) != 0)
         throw SpecimenError(fmt::format("generateSpecimen(): {}: the folder {} is not writable",
                                         o.output.string(), dir.string()));
-}
-
-// Appends raw bytes to the buffer at a 4-byte boundary and adds a view of them.
-int addView(tinygltf::Model& m, const void* data, std::size_t bytes, int target) {
-    auto& buffer = m.buffers[0].data;
-    while (buffer.size() % 4 != 0)
-        buffer.push_back(0);
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = buffer.size();
-    view.byteLength = bytes;
-    view.target = target;
-    const auto* p = static_cast<const unsigned char*>(data);
-    buffer.insert(buffer.end(), p, p + bytes);
-    m.bufferViews.push_back(view);
-    return static_cast<int>(m.bufferViews.size() - 1);
-}
-
-int addAccessor(tinygltf::Model& m, int view, int componentType, int type, std::size_t count) {
-    tinygltf::Accessor a;
-    a.bufferView = view;
-    a.componentType = componentType;
-    a.type = type;
-    a.count = count;
-    m.accessors.push_back(a);
-    return static_cast<int>(m.accessors.size() - 1);
 }
 
 struct Finished {
