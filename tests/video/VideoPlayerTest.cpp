@@ -373,3 +373,29 @@ TEST_F(VideoPlayerTest, WithoutAnAudioDeviceItSaysSoOnce) {
 
 } // namespace
 } // namespace refit::test
+
+namespace refit::test {
+namespace {
+
+// The shipped clips carry their narration in English and French: the sound played is the
+// assets' language's, and the first one for a language the clip lacks.
+TEST_F(VideoPlayerTest, TheSoundIsTheAssetsLanguages) {
+    struct Case {
+        const char* language;
+        const char* sound;
+    };
+    for (const Case& c : {Case{"en", "eng"}, Case{"fr", "fra"}, Case{"de", "eng"}}) {
+        SCOPED_TRACE(c.language);
+        Project project = world->project();
+        project.settings.language = c.language;
+        world->setProject(project);
+        player->setUrl({});
+        player->setUrl("clips/clip0.mp4");
+        player->Prepare();
+        ASSERT_TRUE(player->isPrepared()) << testing::PrintToString(logTexts());
+        EXPECT_EQ(player->audioLanguage(), c.sound);
+    }
+}
+
+} // namespace
+} // namespace refit::test

@@ -130,6 +130,9 @@ bool VideoPlayer::isPrepared() const {
 double VideoPlayer::length() const {
     return decoder_ ? decoder_->length() : 0;
 }
+std::string VideoPlayer::audioLanguage() const {
+    return decoder_ ? decoder_->audioLanguage() : std::string();
+}
 double VideoPlayer::frameRate() const {
     return decoder_ ? decoder_->frameRate() : 0;
 }
@@ -227,7 +230,8 @@ void VideoPlayer::Prepare() {
     bool ok = decode("Prepare", [&] {
         std::string whitelist;
         std::string location = resolveLocation(whitelist);
-        auto decoder = std::make_unique<ffmpeg::VideoDecoder>(location, whitelist, 1, time_);
+        auto decoder = std::make_unique<ffmpeg::VideoDecoder>(location, whitelist, 1, time_,
+                                                              world().assets().language());
         if (time_ > decoder->length()) {
             time_ = decoder->length();
             decoder->seek(time_);

@@ -91,6 +91,9 @@ public:
     // seconds of the clip; -1 and 0 before the first frame is decoded.
     int frameIndex() const { return frameIndex_; }
     double frameTime() const { return frameTime_; }
+    // The language tag of the sound played ("eng", "fra"): the stream in the assets' language
+    // when the clip carries several; empty before preparation or without a tagged sound.
+    std::string audioLanguage() const;
     // Frames per second and picture size of the prepared clip; 0 before preparation.
     double frameRate() const;
     int width() const;

@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace refit::ffmpeg {
@@ -32,8 +33,32 @@ void quietFfmpeg() {
 }
 } // namespace
 
+namespace {
+// Whether a stream's ISO 639-2 language tag is the visitor's language (a 639-1 tag or the same
+// 639-2 one).
+bool sameLanguage(std::string_view streamTag, std::string_view language) {
+    static const std::pair<std::string_view, std::string_view> codes[] = {
+        {"en", "eng"}, {"fr", "fra"}, {"fr", "fre"}, {"de", "deu"}, {"de", "ger"},
+        {"es", "spa"}, {"it", "ita"}, {"nl", "nld"}, {"nl", "dut"}, {"pt", "por"}};
+    std::string_view base = language.substr(0, language.find('-'));
+    if (base.empty() || streamTag.empty())
+        return false;
+    if (streamTag == base)
+        return true;
+    for (const auto& [two, three] : codes)
+        if (two == base && three == streamTag)
+            return true;
+    return false;
+}
+
+std::string streamLanguage(const AVStream* stream) {
+    const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "language", nullptr, 0);
+    return tag && tag->value ? std::string(tag->value) : std::string();
+}
+} // namespace
+
 VideoDecoder::VideoDecoder(const std::string& location, const std::string& allowedProtocols,
-                           int threads, double startAt) {
+                           int threads, double startAt, const std::string& language) {
     quietFfmpeg();
     // Everything allocated so far is released by the destructor when a step below throws.
     struct Cleanup {
@@ -71,6 +96,12 @@ VideoDecoder::VideoDecoder(const std::string& location, const std::string& allow
     if (r < 0)
         throw VideoError("cannot open the video decoder: " + ffmpegErrorText(r));
     int audio = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
+    for (unsigned i = 0; audio >= 0 && i < format_->nb_streams; ++i)
+        if (format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            sameLanguage(streamLanguage(format_->streams[i]), language)) {
+            audio = static_cast<int>(i);
+            break;
+        }
     audioStream_ = audio >= 0 ? audio : -1;
 
     timeBaseNum_ = stream->time_base.num;
@@ -110,6 +141,10 @@ VideoDecoder::VideoDecoder(const std::string& location, const std::string& allow
     if (width_ <= 0 || height_ <= 0)
         throw VideoError("the clip's picture has no size");
     cleanup.armed = false;
+}
+
+std::string VideoDecoder::audioLanguage() const {
+    return audioStream_ >= 0 ? streamLanguage(format_->streams[audioStream_]) : std::string();
 }
 
 VideoDecoder::~VideoDecoder() {

@@ -41,9 +41,11 @@ class VideoDecoder {
 public:
     // location: what FFmpeg opens (a "file:" URL or another protocol's URL); allowedProtocols:
     // FFmpeg's protocol whitelist. threads: decoder threads (0 lets FFmpeg choose). Decodes the
-    // frame at or before startAt seconds. Throws VideoError.
+    // frame at or before startAt seconds. language: the sound to play when the clip carries
+    // several ("fr" takes the stream tagged "fra" or "fre"), FFmpeg's best one otherwise.
+    // Throws VideoError.
     VideoDecoder(const std::string& location, const std::string& allowedProtocols, int threads = 1,
-                 double startAt = 0);
+                 double startAt = 0, const std::string& language = {});
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -71,6 +73,8 @@ public:
 
     // The audio track, when the clip has one.
     bool hasAudio() const { return audioStream_ >= 0; }
+    // The language tag of the sound played ("eng", "fra"); empty when untagged or silent.
+    std::string audioLanguage() const;
     AudioTrack audioTrack() const;
     // Audio packets read while decoding video go to this function (nothing listens by default).
     void setAudioListener(std::function<void(const AVPacket&)> listener) {
