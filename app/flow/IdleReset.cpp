@@ -39,6 +39,11 @@ void IdleReset::animate() {
     if (world_.project().scenes.empty() || !scene || scene->buildIndex() == 0)
         return;
     logInfo("No visitor for {} s: back to the first scene", limit);
+    if (world_.project().settings.language != language_) {
+        Project project = world_.project();
+        project.settings.language = language_;
+        world_.setProject(std::move(project));
+    }
     GameManager* manager = GameManager::singleton.get();
     if (!manager)
         manager = world_.findComponent<GameManager>();

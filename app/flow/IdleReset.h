@@ -7,11 +7,15 @@
 
 #include "platform/scene/World.h"
 
+#include <string>
+
 namespace refit {
 
 class IdleReset : public WorldSystem {
 public:
-    explicit IdleReset(World& world) : world_(world) {}
+    // The language of the project now is the one each reset restores.
+    explicit IdleReset(World& world)
+        : world_(world), language_(world.project().settings.language) {}
     static IdleReset& install(World& world) { return world.system<IdleReset>(); }
 
     // Real seconds since the last touch, click or pointer movement (or since the last reset).
@@ -22,6 +26,7 @@ public:
 private:
     World& world_;
     double lastActivity_ = 0;
+    std::string language_;
 };
 
 } // namespace refit

@@ -3,6 +3,7 @@
 #include "flow/GameManager.h"
 #include "flow/RegisterFlow.h"
 #include "platform/Platform.h"
+#include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/video/RegisterVideo.h"
@@ -120,6 +121,16 @@ TEST_F(IdleResetTest, APlayingClipKeepsTheSceneUntilItEnds) {
     EXPECT_EQ(shown(), 1);
     until(18);
     EXPECT_EQ(shown(), 0);
+}
+
+TEST_F(IdleResetTest, TheNextVisitorGetsTheStartingLanguageBack) {
+    World& w = open(Managed, 5);
+    Project p = w.project();
+    p.settings.language = "fr"; // the visitor's choice
+    w.setProject(p);
+    until(7);
+    EXPECT_EQ(w.assets().language(), "en");
+    EXPECT_EQ(w.project().settings.language, "en");
 }
 
 TEST_F(IdleResetTest, ZeroSecondsNeverResets) {
