@@ -54,19 +54,7 @@ void ColliderDrags::input() {
     // A pinch or twist is not a drag: drags go out while at most one finger touches.
     Collider* collider = pressed_.get();
     if (collider && input.buttonHeld(0) && input.touchCount() <= 1) {
-        std::vector<Ref<Component>> targets;
-        for (auto& c : collider->sceneObject().components())
-            targets.emplace_back(c.get());
-        for (auto& ref : targets) {
-            Component* c = ref.get();
-            if (!c || c->isDestroying() || !c->isActiveAndEnabled())
-                continue;
-            try {
-                c->onDragged();
-            } catch (...) {
-                reportError(c->typeName() + ".onDragged", std::current_exception());
-            }
-        }
+        collider->sceneObject().sendToComponents("onDragged", [](Component& c) { c.onDragged(); });
     }
 
     if (input.buttonReleased(0) || !input.buttonHeld(0)) {

@@ -421,27 +421,16 @@ void Physics::deliver(const std::vector<Touch>& entered, const std::vector<Touch
     auto send = [](Collider* to, Collider* other, bool enter) {
         if (!to || !other)
             return;
-        std::vector<Ref<Component>> targets;
-        for (auto& comp : to->sceneObject().components())
-            targets.emplace_back(comp.get());
+        // A hook may destroy the other collider: the rest hear nothing of it then.
         Ref<Collider> otherRef(other);
-        for (auto& ref : targets) {
-            Component* comp = ref.get();
-            if (!comp || comp->isDestroying() || !comp->isActiveAndEnabled())
-                continue;
-            Collider* o = otherRef.get();
-            if (!o)
-                return;
-            try {
-                if (enter)
-                    comp->onVolumeEntered(*o);
-                else
-                    comp->onVolumeExited(*o);
-            } catch (...) {
-                reportError(comp->typeName() + (enter ? ".onVolumeEntered" : ".onVolumeExited"),
-                            std::current_exception());
-            }
-        }
+        to->sceneObject().sendToComponents(enter ? "onVolumeEntered" : "onVolumeExited",
+                                           [&](Component& comp) {
+                                               Collider* o = otherRef.get();
+                                               if (o && enter)
+                                                   comp.onVolumeEntered(*o);
+                                               else if (o)
+                                                   comp.onVolumeExited(*o);
+                                           });
     };
     for (auto& t : exited) {
         send(t.first.get(), t.second.get(), false);

@@ -1,5 +1,7 @@
 #include "platform/scene/SceneObject.h"
 
+#include "platform/core/Errors.h"
+
 #include "platform/scene/Component.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
@@ -261,6 +263,23 @@ Component* SceneObject::getComponent(const TypeInfo& type) const {
         if (!c->isDestroying() && c->typeInfo() && c->typeInfo()->isA(type))
             return c.get();
     return nullptr;
+}
+
+void SceneObject::sendToComponents(std::string_view hook,
+                                   const std::function<void(Component&)>& call) {
+    std::vector<Ref<Component>> targets;
+    for (auto& c : components_)
+        targets.emplace_back(c.get());
+    for (auto& ref : targets) {
+        Component* c = ref.get();
+        if (!c || c->isDestroying() || !c->isActiveAndEnabled())
+            continue;
+        try {
+            call(*c);
+        } catch (...) {
+            reportError(c->typeName() + "." + std::string(hook), std::current_exception());
+        }
+    }
 }
 
 Component* SceneObject::getComponentInChildren(const TypeInfo& type, bool includeInactive) const {

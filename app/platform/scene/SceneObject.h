@@ -8,6 +8,7 @@
 #include "platform/scene/Reflection.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,11 @@ public:
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
     Component* getComponentInChildren(const TypeInfo& type, bool includeInactive = false) const;
+
+    // Calls a hook on each enabled component of the object, in order, each inside the engine's
+    // error boundary (a failure is logged as "<Type>.<hook>" and the next one still runs). The
+    // components are taken first, so one that a hook adds waits and one it destroys is passed over.
+    void sendToComponents(std::string_view hook, const std::function<void(Component&)>& call);
 
     // Destroys the object and its subtree at the end of the frame.
     void destroy();

@@ -36,23 +36,6 @@ std::uint64_t handleKey(const EngineObject& o) {
     return (static_cast<std::uint64_t>(o.handleIndex()) << 32) | o.handleGeneration();
 }
 
-// Hooks on every enabled component of an object, each inside the error boundary.
-template <class Hook>
-void sendToComponents(SceneObject& object, Hook hook, const char* name) {
-    std::vector<Ref<Component>> targets;
-    for (auto& c : object.components())
-        targets.emplace_back(c.get());
-    for (auto& ref : targets) {
-        Component* c = ref.get();
-        if (!c || c->isDestroying() || !c->isActiveAndEnabled())
-            continue;
-        try {
-            (c->*hook)();
-        } catch (...) {
-            reportError(c->typeName() + "." + name, std::current_exception());
-        }
-    }
-}
 } // namespace
 
 UiSystem::UiSystem(World& world) : world_(world), defaultFontPath_(DefaultFontPath) {
@@ -367,12 +350,12 @@ void UiSystem::updateHover(Vec2 point) {
         hovered_.emplace_back(o);
     for (auto& ref : previous)
         if (SceneObject* o = ref.get(); o && !inChain(o))
-            sendToComponents(*o, &Component::onPointerExited, "onPointerExited");
+            o->sendToComponents("onPointerExited", [](Component& c) { c.onPointerExited(); });
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         bool was = std::any_of(previous.begin(), previous.end(),
                                [&](const Ref<SceneObject>& r) { return r.get() == *it; });
         if (!was)
-            sendToComponents(**it, &Component::onPointerEntered, "onPointerEntered");
+            (*it)->sendToComponents("onPointerEntered", [](Component& c) { c.onPointerEntered(); });
     }
 }
 
