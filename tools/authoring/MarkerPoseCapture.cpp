@@ -23,13 +23,21 @@ ToolResult runMarkerPoseCapture(World& world, const std::string& scenePath,
         logError(result.error);
         return result;
     }
+    return captureMarkerPoses(world, {scene}, save);
+}
+
+ToolResult captureMarkerPoses(World& world, const std::vector<Scene*>& scenes,
+                              const RecordSaver& save) {
+    ToolResult result;
     std::vector<std::shared_ptr<CaillouSettings>> records;
-    for (auto* capture : scene->findComponents<SetArrowPositionRecordAsset>(true)) {
-        if (!guarded("SetArrowPositionRecordAsset.SetPosition", [&] { capture->SetPosition(); }))
-            result.ok = false;
-        if (capture->caillouSetting)
-            records.push_back(capture->caillouSetting);
-    }
+    for (Scene* scene : scenes)
+        for (auto* capture : scene->findComponents<SetArrowPositionRecordAsset>(true)) {
+            if (!guarded("SetArrowPositionRecordAsset.SetPosition",
+                         [&] { capture->SetPosition(); }))
+                result.ok = false;
+            if (capture->caillouSetting)
+                records.push_back(capture->caillouSetting);
+        }
     writeChangedRecords(records, world.assets(), result, save);
     return result;
 }

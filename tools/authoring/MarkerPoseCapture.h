@@ -8,14 +8,20 @@
 #include "authoring/ToolResult.h"
 
 #include <string>
+#include <vector>
 
 namespace refit {
+class Scene;
 class World;
-}
+} // namespace refit
 
 namespace refit::authoring {
 
 ToolResult runMarkerPoseCapture(World& world, const std::string& scenePath,
                                 const RecordSaver& save = {});
+// The same on scenes already loaded (the runner's captureMarkers step, with a saver that keeps
+// the records in memory).
+ToolResult captureMarkerPoses(World& world, const std::vector<Scene*>& scenes,
+                              const RecordSaver& save = {});
 
 } // namespace refit::authoring

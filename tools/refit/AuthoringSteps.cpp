@@ -1,11 +1,8 @@
 #include "refit/AuthoringSteps.h"
 
-#include "authoring/RecordWriter.h"
+#include "authoring/MarkerPoseCapture.h"
 #include "authoring/VideoDataTool.h"
 #include "platform/runner/ScriptRunner.h"
-#include "platform/scene/Scene.h"
-#include "records/CaillouSettings.h"
-#include "records/SetArrowPositionRecordAsset.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,24 +36,15 @@ void registerAuthoringSteps() {
         report(runner, "videoData", step["videoData"],
                authoring::runVideoDataTool(runner.world(), options));
     });
-    ScriptRunner::registerStep(
-        "captureMarkers", [](ScriptRunner& runner, const nlohmann::json& step) {
-            ScriptRunner::allowKeys(step, {"captureMarkers"});
-            if (step["captureMarkers"] != true)
-                throw ScriptError("\"captureMarkers\" is true");
-            authoring::ToolResult result;
-            std::vector<std::shared_ptr<CaillouSettings>> records;
-            for (Scene* scene : runner.world().allScenes())
-                for (auto* capture : scene->findComponents<SetArrowPositionRecordAsset>(true)) {
-                    if (!guarded("SetArrowPositionRecordAsset.SetPosition",
-                                 [&] { capture->SetPosition(); }))
-                        result.ok = false;
-                    if (capture->caillouSetting)
-                        records.push_back(capture->caillouSetting);
-                }
-            authoring::writeChangedRecords(records, runner.world().assets(), result, keepInMemory);
-            report(runner, "captureMarkers", true, result);
-        });
+    ScriptRunner::registerStep("captureMarkers", [](ScriptRunner& runner,
+                                                    const nlohmann::json& step) {
+        ScriptRunner::allowKeys(step, {"captureMarkers"});
+        if (step["captureMarkers"] != true)
+            throw ScriptError("\"captureMarkers\" is true");
+        authoring::ToolResult result =
+            authoring::captureMarkerPoses(runner.world(), runner.world().allScenes(), keepInMemory);
+        report(runner, "captureMarkers", true, result);
+    });
 }
 
 } // namespace refit::host

@@ -32,10 +32,8 @@ struct PlayOptions {
     int height = 720;
 };
 
-// Where the capture step and --frames write; null while the run does not render.
-Screen* capturing = nullptr;
-
-void savePng(const std::string& file) {
+// What the screen shows, as a PNG (its folder made when needed); a ScriptError when it fails.
+void savePng(Screen& screen, const std::string& file) {
     std::filesystem::path parent = std::filesystem::path(file).parent_path();
     std::error_code error;
     if (!parent.empty())
@@ -44,7 +42,7 @@ void savePng(const std::string& file) {
         throw ScriptError(
             fmt::format("{}: cannot make the folder: {}", parent.string(), error.message()));
     try {
-        capturing->savePng(file);
+        screen.savePng(file);
     } catch (const std::exception& e) {
         throw ScriptError(e.what());
     }
@@ -80,14 +78,17 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
                 screen =
                     openScreen(*world, {.window = false, .width = o.width, .height = o.height});
                 screen->setScreenSize(o.width, o.height);
-                capturing = screen.get();
             }
             // The runner listens before the scene loads, so the load's own entries are printed.
             ScriptRunner runner(*world, out);
             int frame = 0;
-            if (o.render && !o.framesDir.empty())
-                runner.setFrameHook(
-                    [&] { savePng(fmt::format("{}/frame_{:05}.png", o.framesDir, frame++)); });
+            if (screen) {
+                runner.setCapture([&](const std::string& file) { savePng(*screen, file); });
+                if (!o.framesDir.empty())
+                    runner.setFrameHook([&] {
+                        savePng(*screen, fmt::format("{}/frame_{:05}.png", o.framesDir, frame++));
+                    });
+            }
             loadProjectFile(*world);
             setLanguage(*world, o.language);
             IdleReset::install(*world);
@@ -96,13 +97,10 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             else
                 world->loadScene(0);
             runner.run(script);
-            capturing = nullptr;
         } catch (const ScriptError& e) {
-            capturing = nullptr;
             std::cerr << fmt::format("refit play: {}: {}\n", o.script, e.what());
             status = 2;
         } catch (const std::exception& e) {
-            capturing = nullptr;
             std::cerr << fmt::format("refit play: {}\n", e.what());
             status = 1;
         }
@@ -146,19 +144,7 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
 
 } // namespace
 
-static void registerCaptureStep() {
-    ScriptRunner::registerStep("capture", [](ScriptRunner&, const nlohmann::json& step) {
-        ScriptRunner::allowKeys(step, {"capture"});
-        if (!step["capture"].is_string() || step["capture"].get<std::string>().empty())
-            throw ScriptError("\"capture\" names the PNG file to write");
-        if (!capturing)
-            throw ScriptError("a capture needs the run to draw: refit play --render");
-        savePng(step["capture"].get<std::string>());
-    });
-}
-
 Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
-    registerCaptureStep();
     auto* cmd = app.add_subcommand("play", "Play a scene or project headless under a script");
     auto o = std::make_shared<PlayOptions>();
     cmd->add_option("target", o->target, "Scene file, project file or project folder")->required();

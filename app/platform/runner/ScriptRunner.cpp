@@ -150,20 +150,8 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
     if (hash == std::string::npos)
         return {&o, path};
     // "Path#Type[1]": the second component of the type on the object.
-    std::string typeName = path.substr(hash + 1);
-    std::size_t index = 0;
-    if (auto open = typeName.find('['); open != std::string::npos && typeName.back() == ']') {
-        std::string digits = typeName.substr(open + 1, typeName.size() - open - 2);
-        if (digits.empty() || digits.size() > 6 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            throw ScriptError(fmt::format("\"{}\": expected an index such as [1]", path));
-        index = std::stoul(digits);
-        typeName = typeName.substr(0, open);
-    }
-    const TypeInfo* type = TypeRegistry::instance().find(typeName);
-    if (!type || !type->isComponent)
-        throw ScriptError(fmt::format("unknown component type \"{}\"", typeName));
-    auto found = detail::componentsOf(o, *type);
+    auto [typeName, index] = detail::indexed(path.substr(hash + 1));
+    auto found = detail::componentsOf(o, detail::componentType(typeName));
     if (found.size() <= index)
         throw ScriptError(index == 0
                               ? fmt::format("\"{}\" has no {}", path.substr(0, hash), typeName)
@@ -309,6 +297,13 @@ void ScriptRunner::runStep(const json& step) {
         emit({{"until", key},
               {"value", nlohmann::ordered_json::parse(value.dump())},
               {"frames", waited}});
+    } else if (step.contains("capture")) {
+        allow({"capture"});
+        if (!step["capture"].is_string() || step["capture"].get<std::string>().empty())
+            throw ScriptError("\"capture\" names the PNG file to write");
+        if (!capture_)
+            throw ScriptError("a capture needs the run to draw: refit play --render");
+        capture_(step["capture"].get<std::string>());
     } else if (step.contains("timeScale")) {
         allow({"timeScale"});
         world_.setTimeScale(positive(step, "timeScale", World::MaxTimeScale));

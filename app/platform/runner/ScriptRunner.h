@@ -49,8 +49,11 @@ public:
     void advance(int frames) { advanceFrames(frames, dt_); }
     // Runs after every frame the script advances (a host that renders draws and captures here).
     void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
-    // The answer to a dump key ("Path#Type.field", "exists:Path", ...); throws ScriptError.
-    nlohmann::json query(const std::string& key) { return dump(key); }
+    // What a {"capture": "file.png"} step does: a host that draws writes the screen there.
+    // Without it, a capture is a script error.
+    void setCapture(std::function<void(const std::string& file)> capture) {
+        capture_ = std::move(capture);
+    }
     float frameDelta() const { return dt_; }
     // Prints one JSON line stamped with the current frame.
     void emit(nlohmann::ordered_json line);
@@ -77,6 +80,7 @@ private:
     int logListener_ = 0;
     bool quit_ = false;
     std::function<void()> frameHook_;
+    std::function<void(const std::string&)> capture_;
     std::map<const TypeInfo*, std::unique_ptr<Reflected>> typeProbes_;
 };
 

@@ -26,8 +26,6 @@ std::vector<Component*> componentsOf(const SceneObject& object, const TypeInfo& 
     return found;
 }
 
-namespace {
-
 const TypeInfo& componentType(const std::string& name) {
     const TypeInfo* type = TypeRegistry::instance().find(name);
     if (!type || !type->isComponent)
@@ -48,6 +46,8 @@ std::pair<std::string, std::size_t> indexed(const std::string& text) {
         throw ScriptError(fmt::format("\"{}\": expected an index such as [1]", text));
     return {text.substr(0, open), index};
 }
+
+namespace {
 
 // Floats as the runner prints every float: the shortest text that reads back the same.
 json floats(std::initializer_list<float> values) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace refit {
@@ -16,6 +17,11 @@ class TypeInfo;
 } // namespace refit
 
 namespace refit::detail {
+
+// The component type of that name; throws ScriptError naming it when there is none.
+const TypeInfo& componentType(const std::string& name);
+// "Name[3]" -> ("Name", 3); "Name" -> ("Name", 0). Throws ScriptError for a bad index.
+std::pair<std::string, std::size_t> indexed(const std::string& text);
 
 // Every live component of the type (and its subtypes) on the object, in order.
 std::vector<Component*> componentsOf(const SceneObject& object, const TypeInfo& type);
