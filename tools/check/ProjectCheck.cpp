@@ -56,11 +56,8 @@ bool looksLikeAssetLocation(const std::string& s) {
                        [&](const char* e) { return s.ends_with(e); });
 }
 
-// A message without the loader's own prefix (""), which names code rather
-// than the file.
+// A loader's message without the file name it starts with: the report names the file already.
 std::string plain(std::string text, const std::string& file) {
-    if (auto at = text.find("(): "); at != std::string::npos && at < 40)
-        text = text.substr(at + 4);
     if (text.starts_with(file + ": "))
         text = text.substr(file.size() + 2);
     return text;
