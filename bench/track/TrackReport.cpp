@@ -143,12 +143,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 2. Still camera: jitter of the corners, raw and filtered.
-    double jitterRaw = 0, jitterFiltered = 0;
-    {
+    // 2. Still camera: jitter of the corners, raw and filtered; then the same in a dim, noisy
+    // picture (exposure 0.5, noise sigma 8), where the filter earns its keep.
+    auto stillJitter = [&](double noiseSigma, double exposure) {
         std::vector<std::vector<cv::Point2f>> rawCorners, filteredCorners;
         SyntheticEffects fx;
-        fx.noiseSigma = 3;
+        fx.noiseSigma = noiseSigma;
         SyntheticCameraSource feed({syntheticCardOf(target)},
                                    SyntheticPath(SyntheticPath::Kind::Still), k, fx);
         ImageTracker tracker(k, sync);
@@ -156,41 +156,20 @@ int main(int argc, char** argv) {
         CameraFrame frame;
         for (int n = 0; n < 240; ++n) {
             feed.read(n * dt, frame);
+            if (exposure != 1) {
+                frame.color.convertTo(frame.color, -1, exposure, 0);
+                cv::cvtColor(frame.color, frame.gray, cv::COLOR_BGR2GRAY);
+            }
             const TargetReport& r = tracker.process(frame).front();
             if (n >= 60 && r.measured) {
                 rawCorners.push_back(corners(target, r.rawPose, k));
                 filteredCorners.push_back(corners(target, r.pose, k));
             }
         }
-        jitterRaw = cornerJitter(rawCorners);
-        jitterFiltered = cornerJitter(filteredCorners);
-    }
-
-    // 2b. The same in a dim, noisy picture (exposure 0.5, noise sigma 8): where the filter earns
-    // its keep.
-    double dimJitterRaw = 0, dimJitterFiltered = 0;
-    {
-        std::vector<std::vector<cv::Point2f>> rawCorners, filteredCorners;
-        SyntheticEffects fx;
-        fx.noiseSigma = 8;
-        SyntheticCameraSource feed({syntheticCardOf(target)},
-                                   SyntheticPath(SyntheticPath::Kind::Still), k, fx);
-        ImageTracker tracker(k, sync);
-        tracker.addTarget(target);
-        CameraFrame frame;
-        for (int n = 0; n < 240; ++n) {
-            feed.read(n * dt, frame);
-            frame.color.convertTo(frame.color, -1, 0.5, 0);
-            cv::cvtColor(frame.color, frame.gray, cv::COLOR_BGR2GRAY);
-            const TargetReport& r = tracker.process(frame).front();
-            if (n >= 60 && r.measured) {
-                rawCorners.push_back(corners(target, r.rawPose, k));
-                filteredCorners.push_back(corners(target, r.pose, k));
-            }
-        }
-        dimJitterRaw = cornerJitter(rawCorners);
-        dimJitterFiltered = cornerJitter(filteredCorners);
-    }
+        return std::pair{cornerJitter(rawCorners), cornerJitter(filteredCorners)};
+    };
+    const auto [jitterRaw, jitterFiltered] = stillJitter(3, 1);
+    const auto [dimJitterRaw, dimJitterFiltered] = stillJitter(8, 0.5);
 
     // 3. Lag of the filter on a moving camera: the shift (frames) that best aligns the filtered
     // corners with the truth, and the error of raw and filtered.
