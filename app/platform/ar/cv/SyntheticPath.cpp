@@ -68,8 +68,8 @@ SyntheticMoment SyntheticPath::at(double time) const {
         distance = distance_ * (1 + 0.1f * std::sin(0.31f * t));
         // Stepping back to see the hologram whole: the card lies far and flat in the view.
         float back = window(c, 7, 11, 1.2f);
-        elevation += (13 - elevation) * back;
-        distance *= 1 + 0.6f * back;
+        elevation += (15 - elevation) * back;
+        distance *= 1 + 0.25f * back;
         float away = std::max(1 - smooth((c - 0.4f) / 0.8f), window(c, 24, 27, 0.6f));
         lookAt += Vec3(1.9f * away, 0, 0.8f * away) * distance_;
         m.occlusion = 0.45f * window(c, 15, 17, 0.4f);
