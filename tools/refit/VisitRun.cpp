@@ -141,9 +141,12 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     double played = 0;
     Clock::time_point frameStart = Clock::now();
     runner.setFrameHook([&] {
+        // A frame's time: the step and its drawing, read back (which waits for the drawing to
+        // end); the encoding that follows is the recording's, not the exhibit's.
+        Texture picture = screen.readPixels();
         double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
         console.frame(world);
-        recorder->addFrame(screen.readPixels(), world.time().realTime, took);
+        recorder->addFrame(picture, world.time().realTime, took);
         if (length > 0)
             console.progress(++played / length, part);
         if (options.trackAfterGiven && !tracked && options.trackAfter >= 0 &&
