@@ -51,7 +51,7 @@ check 2 "--log-file /proc/refit-log/x: cannot write the file" "${run[@]}" --seco
 check 1 "--language ../fr: expected a language tag such as en or fr" "${run[@]}" --seconds 0.1 \
     --language ../fr
 # A clean run says nothing with --quiet; the log file holds the engine's whole log either way.
-quiet=$(timeout 60 "$refit" --quiet run assets --headless --seconds 0.1 --track-after 0.05 \
+quiet=$(timeout 60 "$refit" --quiet run assets/scenes/exhibit.json --headless --seconds 0.1 --track-after 0.05 \
     --log-file "$scratch/run.log" 2>&1)
 if [[ -n "$quiet" ]] || ! grep -q '^\[[0-9]*\] info: SELECT MODE' "$scratch/run.log"; then
     echo "FAILED: --quiet printed \"$quiet\" or the log file lacks the engine's entries"
