@@ -1,6 +1,6 @@
 #include "highlight/PieceGlow.h"
 
-#include "highlight/GlowObjectCmd.h"
+#include "highlight/GlowObject.h"
 #include "platform/core/Errors.h"
 #include "platform/scene/Value.h"
 
@@ -22,9 +22,9 @@ void PieceGlow::StartGlow() {
     SceneObject* piece = spliter->GetLastSplittedChild();
     if (piece_ && piece_.get() != piece)
         StopGlow();
-    auto* glow = piece->getComponent<GlowObjectCmd>();
+    auto* glow = piece->getComponent<GlowObject>();
     if (!glow)
-        glow = &piece->addComponent<GlowObjectCmd>();
+        glow = &piece->addComponent<GlowObject>();
     glow->GlowColor = GlowColor;
     glow->LerpFactor = LerpFactor;
     glow->StartGlow();
@@ -36,7 +36,7 @@ void PieceGlow::StopGlow() {
     piece_ = nullptr;
     if (!piece)
         return;
-    if (auto* glow = piece->getComponent<GlowObjectCmd>())
+    if (auto* glow = piece->getComponent<GlowObject>())
         glow->StopGlow();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Makes the piece that the exploded view moved out last glow, for the selection in the detail
-// mode: the piece gets a GlowObjectCmd (added once, then reused) with this component's colour and
-// fade, and fades in; StopGlow fades the piece that glows back out. The glow controller on the
-// main camera draws it. Nothing happens while no piece is out.
+// mode: the piece gets a GlowObject (added once, then reused) with this component's colour and
+// fade, and fades in; StopGlow fades the piece that glows back out. The scene's glow camera and
+// the main camera's composite draw it. Nothing happens while no piece is out.
 
 #include "explode/Spliter.h"
 #include "platform/math/Types.h"

@@ -1,10 +1,8 @@
 #include "../explode/ExplodeTest.h"
 
-#include "highlight/GlowController.h"
-#include "highlight/GlowObjectCmd.h"
+#include "highlight/GlowObject.h"
 #include "highlight/PieceGlow.h"
 #include "highlight/RegisterHighlight.h"
-#include "platform/render/Camera.h"
 
 namespace refit::test {
 namespace {
@@ -13,9 +11,6 @@ class PieceGlowTest : public ExplodeTest {
 protected:
     PieceGlowTest() {
         registerHighlight(TypeRegistry::instance());
-        auto& cam = createObject("Main Camera");
-        cam.addComponent<Camera>().isMain = true;
-        controller = &cam.addComponent<GlowController>();
         spliter = &buildSpecimen(fivePieces());
         spliter->doInitialSplitAnimation = false;
         glow = &createObject("Highlight").addComponent<PieceGlow>();
@@ -23,10 +18,9 @@ protected:
         glow->GlowColor = {1, 0.5f, 0, 1};
         step(Dt);
     }
-    GlowObjectCmd* glowOf(int i) const {
-        return pieces[static_cast<std::size_t>(i)]->getComponent<GlowObjectCmd>();
+    GlowObject* glowOf(int i) const {
+        return pieces[static_cast<std::size_t>(i)]->getComponent<GlowObject>();
     }
-    GlowController* controller = nullptr;
     Spliter* spliter = nullptr;
     PieceGlow* glow = nullptr;
 };
@@ -45,7 +39,6 @@ TEST_F(PieceGlowTest, TheLastPieceOutGlowsAndStopsGlowingOnRequest) {
     EXPECT_EQ(glow->glowingPiece(), pieces[1]);
     advance(5, Dt);
     EXPECT_EQ(glowOf(1)->CurrentColor(), (Rgba{1, 0.5f, 0, 1}));
-    EXPECT_EQ(controller->glowableObjects().size(), 1u);
 
     glow->StopGlow();
     advance(5, Dt);
@@ -66,8 +59,7 @@ TEST_F(PieceGlowTest, AnotherPieceTakesOverTheGlowAndAPieceIsEquippedOnce) {
     EXPECT_EQ(glow->glowingPiece(), pieces[0]);
     EXPECT_EQ(glowOf(0)->CurrentColor(), (Rgba{1, 0.5f, 0, 1}));
     EXPECT_EQ(glowOf(1)->CurrentColor(), (Rgba{0, 0, 0, 1})) << "the previous piece faded out";
-    EXPECT_EQ(pieces[0]->getComponents<GlowObjectCmd>().size(), 1u);
-    EXPECT_EQ(controller->glowableObjects().size(), 2u);
+    EXPECT_EQ(pieces[0]->getComponents<GlowObject>().size(), 1u);
 }
 
 TEST_F(PieceGlowTest, WithoutASpliterItIsAnErrorNamingTheComponent) {

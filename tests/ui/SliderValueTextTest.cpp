@@ -18,6 +18,8 @@ TEST_F(SliderValueTextTest, WritesTheFormatWithTheValueAndMaximum) {
     };
     const Case cases[] = {
         {"piece count", -1, 102, true, 2, 1, "{value} of {max}", "3 of 103"},
+        {"bare placeholders: the value, then the maximum", -1, 102, true, 2, 1, "{} sur {} {}",
+         "3 sur 103 103"},
         {"nothing out yet", -1, 102, true, -1, 1, "{value} of {max}", "0 of 103"},
         {"clamped to the maximum", -1, 102, true, 500, 1, "{value} of {max}", "103 of 103"},
         {"no placeholders", 0, 1, false, 0.5f, 0, "Opacity", "Opacity"},

@@ -35,8 +35,13 @@ std::string SliderValueText::formatted(float value, float max, bool wholeNumbers
     };
     std::string out;
     out.reserve(format.size() + 8);
+    bool valueTaken = false;
     for (std::size_t i = 0; i < format.size();) {
-        if (format.compare(i, 7, "{value}") == 0) {
+        if (format.compare(i, 2, "{}") == 0) {
+            out += number(valueTaken ? max : value);
+            valueTaken = true;
+            i += 2;
+        } else if (format.compare(i, 7, "{value}") == 0) {
             out += number(value);
             i += 7;
         } else if (format.compare(i, 5, "{max}") == 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // Shows a slider's value in a text: the format with "{value}" and "{max}" replaced by the
-// slider's value and maximum, each plus offset, in whole numbers for a whole-number slider (a
-// -1 .. 102 slider with offset 1 and the format "{value} of {max}" reads "3 of 103" at 2). The
+// slider's value and maximum, each plus offset (a bare "{}" is the value the first time and the
+// maximum after, as string tables write it: "{} of {}"), in whole numbers for a whole-number slider
+// (a -1 .. 102 slider with offset 1 and the format "{value} of {max}" reads "3 of 103" at 2). The
 // text follows the slider every frame, whichever way the value was set. A format may name a
 // string-table key ("@string:...") like any scene text.
 
