@@ -14,6 +14,7 @@
 #include "highlight/GlowComposite.h"
 #include "highlight/GlowController.h"
 #include "highlight/GlowObjectCmd.h"
+#include "highlight/PieceGlow.h"
 #include "platform/ar/Tracking.h"
 #include "platform/ar/cv/ImageTrackingSystem.h"
 #include "platform/backends/Screen.h"
@@ -92,7 +93,7 @@ struct ExhibitFrame {
     // The scene's own highlight of the selected piece when it has one; the command-list glow
     // on the piece moved out last otherwise.
     void highlightSelected() {
-        if (world->findComponent<GlowObjectCmd>(true))
+        if (world->findComponent<PieceGlow>(true) || world->findComponent<GlowObjectCmd>(true))
             return;
         SceneObject* piece = world->findObject("Specimen Root/Specimen/Specimen/Piece_102");
         Camera* main = Camera::main(*world);

@@ -5,6 +5,7 @@
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/ui/toolkit/UiSystem.h"
 #include "refit/Console.h"
 #include "refit/Project.h"
 
@@ -86,6 +87,8 @@ int run(const RunOptions& options) {
         window.height = options.height;
         renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
+        UiSystem::of(*world).screenDpi =
+            static_cast<float>(options.dpi > 0 ? options.dpi : renderer->dotsPerInch());
     } catch (const std::exception& e) {
         logWarning("refit run: no rendering: {}", e.what());
         if (!options.verbose)
