@@ -48,6 +48,13 @@ check 1 "--frames /proc/refit-frames: cannot make the folder" "${run[@]}" --seco
     --frames /proc/refit-frames
 check 0 "frames played" "${run[@]}" --seconds 0.1
 check 0 "scene: scenes/welcome.json" "${run[@]}" --seconds 0.1
+# The demo's target has its description and picture: a clean start reports no error.
+demo=$(timeout 60 "$refit" "${run[@]}" --seconds 0.1 2>&1 </dev/null)
+if [[ "$demo" == *"error"* ]]; then
+    echo "FAILED: refit ${run[*]} --seconds 0.1 reported an error:"
+    echo "$demo" | sed 's/^/    /'
+    failures=$((failures + 1))
+fi
 check 2 "--log-file /proc/refit-log/x: cannot write the file" "${run[@]}" --seconds 0.1 \
     --log-file /proc/refit-log/x
 check 1 "--language ../fr: expected a language tag such as en or fr" "${run[@]}" --seconds 0.1 \

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include <unistd.h>
+
 namespace refit::host {
 
 namespace {
@@ -58,7 +60,7 @@ int run(const RunOptions& options) {
                                                options.verbose ? RunConsole::Detail::Verbose
                                                : options.quiet ? RunConsole::Detail::Quiet
                                                                : RunConsole::Detail::Person,
-                                               options.logFile);
+                                               options.logFile, isatty(STDOUT_FILENO) == 1);
     } catch (const std::exception& e) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 2;
