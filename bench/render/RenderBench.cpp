@@ -24,10 +24,12 @@
 #include "platform/model/Model.h"
 #include "platform/model/ModelInstance.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/RenderImage.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
@@ -228,8 +230,9 @@ void renderExhibit(benchmark::State& state, int width, int height, Highlight hig
 
 // Render/ExhibitScene/720p: the whole exhibit scene as a visitor sees it in the detail of a
 // piece: the specimen with two pieces out, the UI (layout, hit testing, text, draw list) and
-// the carousel, one frame per world step.
-void renderExhibitScene(benchmark::State& state) {
+// the carousel, one frame per world step. /HardEdges: without the project's edge smoothing, which
+// shows what the smoothing pass costs.
+void renderExhibitScene(benchmark::State& state, bool smoothEdges) {
     registerAll();
     Log::instance().setEcho(false);
     World world(REFIT_ASSETS_DIR);
@@ -237,12 +240,46 @@ void renderExhibitScene(benchmark::State& state) {
     world.loadScene("scenes/exhibit.json");
     auto& renderer = GlRenderer::install(world);
     renderer.setScreenSize(1280, 720);
+    if (!smoothEdges)
+        Graphics::of(world).setSmoothEdges(false);
     for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
         t->setStatus(TrackingStatus::Tracked);
     world.advance(2.0, 1.0f / 30);
     auto& device = GlDevice::instance();
     for (auto _ : state) {
         world.step(1.0f / 60);
+        device.finish();
+    }
+}
+
+// Render/SmoothEdges/720p: the edge smoothing pass alone (the copy it reads and the pass) over a
+// 720p screen that geometry covers whole, the most it can cost; executed straight on the device.
+void smoothEdgesPass(benchmark::State& state) {
+    registerAll();
+    World world(REFIT_ASSETS_DIR);
+    auto unlit = ShaderLibrary::of(world).find("Refit/Unlit");
+    GlRenderer::install(world);
+    auto& device = GlDevice::instance();
+    RenderImage picture(RenderImageDesc{1280, 720, 24}), screen(RenderImageDesc{1280, 720, 24});
+    auto slab = primitives::cube(100);
+    FramePlan plan;
+    plan.views.emplace_back().projection = glm::perspective(1.0f, 16.0f / 9, 0.1f, 100.0f);
+    RenderPass& draw = plan.passes.emplace_back();
+    draw.target = &picture;
+    draw.width = 1280;
+    draw.height = 720;
+    draw.ops.push_back(plan::Clear{true, true, {0.2f, 0.3f, 0.5f, 1}});
+    plan::Draw cube;
+    cube.mesh = slab;
+    cube.indexCount = static_cast<std::uint32_t>(slab->indices.size());
+    cube.shader = unlit.get();
+    cube.model = glm::translate(Mat4(1), Vec3(0, 0, 60));
+    draw.ops.push_back(cube);
+    device.execute(plan);
+    plan.passes.front().target = &screen;
+    plan.passes.front().ops = {plan::Blit{&picture}, plan::SmoothEdges{}};
+    for (auto _ : state) {
+        device.execute(plan);
         device.finish();
     }
 }
@@ -272,7 +309,14 @@ void registerAllBenchmarks() {
     benchmark::RegisterBenchmark("Render/Plan/Exhibit/GlowCommandList", planExhibit,
                                  Highlight::GlowCommandList)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Render/ExhibitScene/720p", renderExhibitScene)
+    benchmark::RegisterBenchmark("Render/SmoothEdges/720p", smoothEdgesPass)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Render/ExhibitScene/720p", renderExhibitScene, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Render/ExhibitScene/720p/HardEdges", renderExhibitScene, false)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0)
         ->UseRealTime();

@@ -11,11 +11,13 @@
 #include "platform/scene/SceneFile.h"
 #include "platform/backends/Screen.h"
 #include "refit/Project.h"
+#include "refit/TrackAfter.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace refit::host {
@@ -30,6 +32,9 @@ struct PlayOptions {
     std::string framesDir; // with render: every frame as PNG here
     int width = 1280;
     int height = 720;
+    // Every target is reported tracked this long after its scene loads (negative: never), as a
+    // camera finding the card would: scripts written for `refit run`'s camera play here.
+    double trackAfter = -1;
 };
 
 // What the screen shows, as a PNG (its folder made when needed); a ScriptError when it fails.
@@ -82,16 +87,20 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             // The runner listens before the scene loads, so the load's own entries are printed.
             ScriptRunner runner(*world, out);
             int frame = 0;
-            if (screen) {
+            std::optional<TrackAfter> trackAfter;
+            if (screen)
                 runner.setCapture([&](const std::string& file) { savePng(*screen, file); });
-                if (!o.framesDir.empty())
-                    runner.setFrameHook([&] {
-                        savePng(*screen, fmt::format("{}/frame_{:05}.png", o.framesDir, frame++));
-                    });
-            }
+            runner.setFrameHook([&] {
+                if (screen && !o.framesDir.empty())
+                    savePng(*screen, fmt::format("{}/frame_{:05}.png", o.framesDir, frame++));
+                if (trackAfter)
+                    trackAfter->frame();
+            });
             loadProjectFile(*world);
             setLanguage(*world, o.language);
             IdleReset::install(*world);
+            if (o.trackAfter >= 0)
+                trackAfter.emplace(*world, o.trackAfter);
             if (!t.scene.empty())
                 world->loadScene(t.scene);
             else
@@ -157,6 +166,9 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_flag("--render", o->render,
                   "Draw every frame headless, so cameras and image steps run and "
                   "{\"capture\": \"out.png\"} steps can write what the screen shows");
+    cmd->add_option("--track-after", o->trackAfter,
+                    "Every target is tracked this many seconds after its scene loads (as a "
+                    "camera finding the card would; default: never)");
     cmd->add_option("--frames", o->framesDir, "With --render: every frame as PNG in this folder");
     cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
     cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));

@@ -19,6 +19,9 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--log-file", o->logFile, "Write the engine's whole log into this file");
     cmd->add_option("--width", o->width, "Screen width");
     cmd->add_option("--height", o->height, "Screen height");
+    cmd->add_option("--dpi", o->dpi,
+                    "Screen density for the interface's size (default: the display's, headless "
+                    "a tablet's)");
     cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
     cmd->add_option("--frame-every", o->frameEvery, "Seconds between written frames");
     cmd->add_option("--screenshot", o->screenshot, "Headless: the last frame as PNG");
@@ -30,6 +33,10 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--calibration", o->calibration, "The camera's OpenCV calibration YAML");
     cmd->add_option("--synthetic-path", o->syntheticPath,
                     "The synthetic view's path: visit, random or still");
+    cmd->add_option("--visit", o->visit,
+                    "Headless: the script of the visit to play and record (default: the "
+                    "project's visit.json; --seconds plays the first scene instead)");
+    cmd->add_option("--out", o->out, "Headless: the folder of the visit's recording");
     return {cmd, [o, seconds, trackAfter, &global] {
                 o->assets = global.assets;
                 o->quiet = global.quiet;

@@ -115,10 +115,14 @@ struct UiQuads {
     const std::vector<UiQuad>* quads = nullptr;
 };
 
+// The target's stair-stepped edges smoothed, over the whole image (a post pass that finds
+// edges by their contrast and blends along them), before the UI goes over it.
+struct SmoothEdges {};
+
 } // namespace plan
 
 using PlanOp = std::variant<plan::Clear, plan::Draw, plan::Blit, plan::CopyDepth, plan::Lines,
-                            plan::Background, plan::UiQuads>;
+                            plan::Background, plan::UiQuads, plan::SmoothEdges>;
 
 // A run of operations into one target, over its whole area or its scissor rectangle.
 struct RenderPass {

@@ -192,6 +192,9 @@ void FramePlanner::planFrame(Session& s) {
                      ref ? ref->sceneObject().name() : std::string("?"), e.what());
         }
     }
+    // After every camera and its image steps, before the UI: text and panels keep crisp edges.
+    if (screenDrawn && g.smoothEdges())
+        passFor(s, g.screenImage(), "smooth edges").ops.push_back(plan::SmoothEdges{});
     auto& quads = g.uiDrawList().quads;
     if (!quads.empty())
         passFor(s, g.screenImage(), "ui").ops.push_back(plan::UiQuads{&quads});

@@ -18,6 +18,7 @@ Graphics::Graphics(World& world) : world_(world) {
     const ProjectSettings& settings = world.project().settings;
     setScreenSize(settings.screenWidth, settings.screenHeight);
     setAntiAliasing(settings.antiAliasing);
+    setSmoothEdges(settings.smoothEdges != 0);
 }
 
 void Graphics::setScreenSize(int width, int height) {

@@ -43,6 +43,10 @@ public:
     // "quality": {"antiAliasing"}), 1 by default.
     int antiAliasing() const { return antiAliasing_; }
     void setAntiAliasing(int samples) { antiAliasing_ = samples < 1 ? 1 : samples; }
+    // Whether the screen's edges are smoothed after the cameras have drawn (project settings
+    // "quality": {"smoothEdges": 1}), off by default.
+    bool smoothEdges() const { return smoothEdges_; }
+    void setSmoothEdges(bool on) { smoothEdges_ = on; }
     Rgba ambientColor{0.25f, 0.25f, 0.28f, 1};
 
     // ---- Global shader properties, seen by every shader that no material value
@@ -98,6 +102,7 @@ private:
     int width_ = 1280;
     int height_ = 720;
     int antiAliasing_ = 1;
+    bool smoothEdges_ = false;
     std::shared_ptr<RenderImage> screen_;
     ShaderGlobals globals_;
     std::vector<std::shared_ptr<RenderImage>> inUse_;

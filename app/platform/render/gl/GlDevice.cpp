@@ -7,6 +7,7 @@
 #include "platform/render/RenderImage.h"
 #include "platform/render/Shader.h"
 #include "platform/render/ShaderSource.h"
+#include "platform/render/gl/detail/EdgeSmoothing.h"
 #include "platform/render/gl/detail/GlResources.h"
 
 #include <fmt/format.h>
@@ -25,6 +26,7 @@ namespace refit {
 using detail::GlImage;
 using detail::GlMesh;
 using detail::GlProgram;
+using detail::PixelRect;
 using detail::UniformSource;
 
 namespace {
@@ -96,7 +98,10 @@ GlDevice::GlDevice() {
     copyProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::CopyFragment, error);
     lineProgram_ = detail::buildProgram(builtin::LineVertex, builtin::LineFragment, error);
     uiProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::UiFragment, error);
-    if (copyProgram_->failed || lineProgram_->failed || uiProgram_->failed)
+    smoothProgram_ =
+        detail::buildProgram(builtin::ImageVertex, detail::EdgeSmoothingFragment, error);
+    if (copyProgram_->failed || lineProgram_->failed || uiProgram_->failed ||
+        smoothProgram_->failed)
         throw std::runtime_error("GlDevice: the built-in programs do not compile: " + error);
     const float quad[] = {-1, -1, 0, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, 0,
                           -1, 1,  0, 0, 0, 0, 0, 1, 1, 1,  0, 0, 0, 0, 1, 1};
@@ -152,6 +157,8 @@ GlDevice::~GlDevice() {
         return;
     for (void* sync : framesInFlight_)
         glDeleteSync(static_cast<GLsync>(sync));
+    glDeleteFramebuffers(1, &smoothFbo_);
+    glDeleteTextures(1, &smoothTexture_);
 }
 
 void GlDevice::endFrame() {
@@ -467,6 +474,8 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glClearDepth(1.0);
                     GLbitfield bits =
                         (o.depth ? GL_DEPTH_BUFFER_BIT : 0) | (o.color ? GL_COLOR_BUFFER_BIT : 0);
+                    if (o.color)
+                        image(target).drawn = {};
                     if (bits)
                         glClear(bits);
                 } else if constexpr (std::is_same_v<O, plan::Draw>) {
@@ -480,6 +489,10 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                         o.pass < 0 ? shader.passCount() : std::min(o.pass + 1, shader.passCount());
                     const ViewParams& view = viewAt(o.view);
                     const ShaderGlobals* globals = globalsAt(o.globals);
+                    GlImage& drawnInto = image(target);
+                    drawnInto.drawn.add(detail::screenRect(o.mesh->bounds(),
+                                                           view.projection * view.view * o.model,
+                                                           drawnInto.width, drawnInto.height));
                     for (int p = from; p < to; ++p) {
                         GlProgram* program = programOf(shader, p);
                         if (!program)
@@ -507,6 +520,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     if (!o.shader && copyImage(*o.source, target, scissor))
                         return;
                     unsigned sourceId = textureOf(*o.source, nullptr);
+                    carryDrawnRect(*o.source, target);
                     bindTarget(target);
                     scissor();
                     if (!o.shader) {
@@ -556,6 +570,18 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                                   nullptr);
                     glUniform4f(glGetUniformLocation(lineProgram_->program, "_Color"), o.color.r,
                                 o.color.g, o.color.b, o.color.a);
+                    GlImage& drawnInto = image(target);
+                    const ViewParams& lineView = viewAt(o.view);
+                    const float* v = plan.lineVertices.data() + o.firstVertex * 8;
+                    Vec3 lo(v[0], v[1], v[2]), hi = lo;
+                    for (std::size_t i = 1; i < o.vertexCount; ++i) {
+                        Vec3 p(v[i * 8], v[i * 8 + 1], v[i * 8 + 2]);
+                        lo = glm::min(lo, p);
+                        hi = glm::max(hi, p);
+                    }
+                    drawnInto.drawn.add(detail::screenRect(Aabb::fromMinMax(lo, hi),
+                                                           lineView.projection * lineView.view,
+                                                           drawnInto.width, drawnInto.height));
                     glBindVertexArray(dynVao_);
                     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
                     glBufferData(GL_ARRAY_BUFFER,
@@ -586,6 +612,8 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                 } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
                     if (o.quads && !o.quads->empty())
                         drawUi(target, *o.quads);
+                } else if constexpr (std::is_same_v<O, plan::SmoothEdges>) {
+                    smoothEdges(target);
                 }
             },
             op);
@@ -668,6 +696,75 @@ void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
     glBindVertexArray(0);
 }
 
+void GlDevice::carryDrawnRect(const Texture& source, RenderImage& target) {
+    const auto* from = dynamic_cast<const RenderImage*>(&source);
+    const auto* gs = from ? dynamic_cast<const GlImage*>(from->deviceData()) : nullptr;
+    GlImage& gt = image(target);
+    if (!gs) {
+        // A plain texture over the whole target: an image, not geometry.
+        return;
+    }
+    if (gs->drawn.empty() || gs->width <= 0 || gs->height <= 0)
+        return;
+    auto scale = [](int v, int from, int to) {
+        return static_cast<int>(static_cast<long long>(v) * to / from);
+    };
+    gt.drawn.add({scale(gs->drawn.x0, gs->width, gt.width),
+                  scale(gs->drawn.y0, gs->height, gt.height),
+                  scale(gs->drawn.x1, gs->width, gt.width) + 1,
+                  scale(gs->drawn.y1, gs->height, gt.height) + 1});
+    gt.drawn = gt.drawn.grownWithin(0, gt.width, gt.height);
+}
+
+void GlDevice::smoothEdges(RenderImage& target) {
+    GlImage& gi = image(target);
+    // A multisampled image has smooth edges already; a depth image has no colour to smooth.
+    if (gi.samples > 1 || !gi.color)
+        return;
+    // Only where geometry was drawn: the rest (a clear colour, the camera picture) has no edges
+    // of ours, and on a software rasterizer every pixel of the pass costs. The pass changes
+    // pixels next to what was drawn; the copy it reads reaches as far as its farthest tap.
+    const PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
+    if (area.empty())
+        return;
+    const PixelRect read = area.grownWithin(6, gi.width, gi.height);
+    if (!smoothTexture_ || smoothWidth_ != gi.width || smoothHeight_ != gi.height) {
+        if (!smoothTexture_) {
+            glGenTextures(1, &smoothTexture_);
+            glGenFramebuffers(1, &smoothFbo_);
+        }
+        glBindTexture(GL_TEXTURE_2D, smoothTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gi.width, gi.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothTexture_,
+                               0);
+        smoothWidth_ = gi.width;
+        smoothHeight_ = gi.height;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, smoothFbo_);
+    glBlitFramebuffer(read.x0, read.y0, read.x1, read.y1, read.x0, read.y0, read.x1, read.y1,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bound_ = nullptr;
+    bindTarget(target);
+    glUseProgram(smoothProgram_->program);
+    applyPassState(ShaderPass{}, true);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+    glUniform2f(glGetUniformLocation(smoothProgram_->program, "_Texel"),
+                1.0f / static_cast<float>(gi.width), 1.0f / static_cast<float>(gi.height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, smoothTexture_);
+    fullscreenQuad();
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void GlDevice::fullscreenQuad() {
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -708,6 +805,31 @@ void GlDevice::present(RenderImage& img, int width, int height) {
     glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<std::uint8_t> GlDevice::readWindowPixels(int width, int height) {
+    GlContext* context = GlContext::current();
+    if (!context || !context->windowed() || width <= 0 || height <= 0)
+        return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    bound_ = nullptr;
+    std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> line(row);
+    for (int y = 0; y < height / 2; ++y) {
+        auto* a = pixels.data() + static_cast<std::size_t>(y) * row;
+        auto* b = pixels.data() + static_cast<std::size_t>(height - 1 - y) * row;
+        std::memcpy(line.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, line.data(), row);
+    }
+    // A window is shown opaque whatever its buffer's alpha holds.
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    return pixels;
 }
 
 void GlDevice::finish() {

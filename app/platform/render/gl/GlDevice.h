@@ -48,6 +48,9 @@ public:
 
     // Copies the image to the window's back buffer, scaled to width × height.
     void present(RenderImage& image, int width, int height);
+    // The window's back buffer as present() left it, RGBA rows from the top, opaque (what the
+    // window shows); empty headless. Read it before the buffers are swapped.
+    std::vector<std::uint8_t> readWindowPixels(int width, int height);
     // Frees the device copies of meshes and textures that no longer exist.
     void collectGarbage();
 
@@ -85,6 +88,9 @@ private:
     bool copyImage(const Texture& source, RenderImage& target,
                    const std::function<void()>& scissor);
     void drawUi(RenderImage& screen, const std::vector<UiQuad>& quads);
+    void smoothEdges(RenderImage& target);
+    // A copy of source into target brings the geometry source holds along.
+    void carryDrawnRect(const Texture& source, RenderImage& target);
     void fullscreenQuad();
 
     struct TextureEntry {
@@ -102,7 +108,10 @@ private:
     // By the shader's version, unique in the process: a new shader at a dead one's address never
     // finds the dead one's programs.
     std::map<std::pair<std::uint64_t, int>, std::unique_ptr<detail::GlProgram>> programs_;
-    std::unique_ptr<detail::GlProgram> copyProgram_, lineProgram_, uiProgram_;
+    std::unique_ptr<detail::GlProgram> copyProgram_, lineProgram_, uiProgram_, smoothProgram_;
+    // The copy of the picture that edge smoothing reads (a pass cannot read its own target).
+    unsigned smoothFbo_ = 0, smoothTexture_ = 0;
+    int smoothWidth_ = 0, smoothHeight_ = 0;
     unsigned quadVao_ = 0, quadVbo_ = 0, dynVao_ = 0, dynVbo_ = 0, whiteTexture_ = 0;
     // The UI's vertices: one streaming buffer, grown when needed and filled once per list.
     unsigned uiVao_ = 0, uiVbo_ = 0;
