@@ -26,7 +26,6 @@ namespace refit {
 using detail::GlImage;
 using detail::GlMesh;
 using detail::GlProgram;
-using detail::PixelRect;
 using detail::UniformSource;
 
 namespace {
@@ -724,10 +723,10 @@ void GlDevice::smoothEdges(RenderImage& target) {
     // Only where geometry was drawn: the rest (a clear colour, the camera picture) has no edges
     // of ours, and on a software rasterizer every pixel of the pass costs. The pass changes
     // pixels next to what was drawn; the copy it reads reaches as far as its farthest tap.
-    const PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
+    const detail::PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
     if (area.empty())
         return;
-    const PixelRect read = area.grownWithin(6, gi.width, gi.height);
+    const detail::PixelRect read = area.grownWithin(6, gi.width, gi.height);
     if (!smoothTexture_ || smoothWidth_ != gi.width || smoothHeight_ != gi.height) {
         if (!smoothTexture_) {
             glGenTextures(1, &smoothTexture_);
