@@ -7,6 +7,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/JsonText.h"
 #include "refit/Console.h"
@@ -143,6 +144,8 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     if (options.trackAfterGiven)
         trackAfter.emplace(world, options.trackAfter);
     double played = 0;
+    double nextFrame = 0; // --frames: the time of the next frame written
+    int written = 0;
     Clock::time_point frameStart = Clock::now();
     runner.setFrameHook([&] {
         // A frame's time: the step and its drawing, read back (which waits for the drawing to
@@ -155,6 +158,11 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
             console.progress(++played / length, part);
         if (trackAfter)
             trackAfter->frame();
+        if (!options.framesDir.empty() && world.time().realTime >= nextFrame) {
+            nextFrame += options.frameEvery;
+            writePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++),
+                     picture.width(), picture.height(), picture.pixels().data());
+        }
         frameStart = Clock::now();
     });
     try {
@@ -183,6 +191,17 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     if (!files.sheet.empty())
         console.say(fmt::format("wrote {}", files.sheet.string()));
     console.say(fmt::format("wrote {}", files.frameTimes.string()));
+    if (written > 0)
+        console.say(fmt::format("wrote {} frames to {}", written, options.framesDir));
+    if (!options.screenshot.empty()) {
+        try {
+            screen.savePng(options.screenshot);
+            console.say(fmt::format("wrote {}", options.screenshot));
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit run: {}\n", e.what());
+            return 1;
+        }
+    }
     return 0;
 }
 
