@@ -127,8 +127,23 @@ void SceneObject::markTransformDirty(TransformDirty level) {
     if (transformDirty_ >= level)
         return; // the subtree is at least as stale already
     transformDirty_ = level;
+    markChildrenDirty(level);
+}
+
+void SceneObject::markChildrenDirty(TransformDirty level) {
     for (auto& c : children_)
         c->markTransformDirty(level);
+}
+
+void SceneObject::placeTranslation() {
+    const Vec3& p = localPosition_;
+    if (parent_) {
+        const Mat4& m = parent_->localToWorld_;
+        localToWorld_[3] = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f;
+    } else {
+        localToWorld_[3] = Vec4(p, 1);
+    }
+    markChildrenDirty(TransformDirty::Translation);
 }
 
 void SceneObject::setLocalRotation(const Quat& q) {
@@ -250,6 +265,7 @@ Component& SceneObject::addComponent(const TypeInfo& type, bool withRequired) {
 
 Component& SceneObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
+    component->world_ = scene_ ? &scene_->world() : nullptr;
     component->addedAtRunTime_ = scene_ && scene_->live();
     Component& ref = *component;
     components_.push_back(std::move(component));

@@ -48,10 +48,17 @@ public:
 
     // ---- Transform
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) {
+    // By value: a position just computed stays in registers.
+    void setLocalPosition(Vec3 p) {
         localPosition_ = p;
-        if (transformDirty_ == TransformDirty::None)
-            markTransformDirty(TransformDirty::Translation);
+        // A current object has a current parent, so its translation is redone at once (as the
+        // full product would give it); a stale one is redone when read.
+        if (transformDirty_ != TransformDirty::None)
+            return;
+        if (!parent_ && children_.empty())
+            localToWorld_[3] = Vec4(p, 1);
+        else
+            placeTranslation();
     }
     const Quat& localRotation() const { return localRotation_; }
     void setLocalRotation(const Quat& q);
@@ -134,21 +141,23 @@ private:
     // An object is always at least as stale as its parent.
     enum class TransformDirty : std::uint8_t { None, Translation, Full };
     void markTransformDirty(TransformDirty level = TransformDirty::Full);
+    void markChildrenDirty(TransformDirty level);
+    void placeTranslation();
     const Mat4& updateLocalToWorld() const;
     void setSceneRecursive(Scene* scene);
     void updateActiveInHierarchy(bool parentActive, bool notify);
     Component& attach(std::unique_ptr<Component> component);
 
-    // What a frame touches lies within 64 bytes: the translation column of the cached world
-    // matrix, the position, its dirty flag, the scene and the start of the child list.
-    SceneObject* parent_ = nullptr;
+    // What a move touches lies within 64 bytes: the translation column of the cached world
+    // matrix, the position, its dirty flag, the child list and the parent.
     mutable Mat4 localToWorld_{1};
     Vec3 localPosition_{0};
     mutable TransformDirty transformDirty_ = TransformDirty::Full;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
-    Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    SceneObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     int layer_ = 0;
