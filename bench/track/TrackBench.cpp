@@ -1,10 +1,14 @@
 // Track/Frame/Tracked: one frame of optical-flow tracking with the pose, the target in view.
 // Track/Frame/Detect: one detection (features of the frame, matching, robust homography).
-// On the synthetic feed, one core, at 640x480 and 1280x720.
+// On the synthetic feed (drawn by the render device, a headless OpenGL context, when one can be
+// made), one core, at 640x480 and 1280x720.
+// Track/Synthetic/Rendered and Track/Synthetic/Warped: one picture of the synthetic feed with its
+// effects, drawn by the render device and read back, or warped on the CPU.
 
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/render/gl/GlDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
@@ -22,7 +26,20 @@ const PlanarTarget& shippedTarget() {
     return target;
 }
 
+bool renderDevice() {
+    static bool made = [] {
+        try {
+            GlDevice::instance();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }();
+    return made;
+}
+
 std::vector<CameraFrame> frames(int width, int height, int count) {
+    renderDevice();
     SyntheticCameraSource feed({syntheticCardOf(shippedTarget())},
                                SyntheticPath(SyntheticPath::Kind::Random, 2),
                                CameraIntrinsics::forResolution(width, height), {});
@@ -82,6 +99,37 @@ void detectFrame(benchmark::State& state) {
 }
 BENCHMARK(detectFrame)
     ->Name("Track/Frame/Detect")
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
+
+void syntheticFrame(benchmark::State& state, SyntheticDrawing drawing) {
+    cv::setNumThreads(1);
+    if (drawing == SyntheticDrawing::Auto && !renderDevice()) {
+        state.SkipWithError("no render device");
+        return;
+    }
+    int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    SyntheticEffects fx;
+    fx.shutterSeconds = 1.0 / 120;
+    SyntheticCameraSource feed({syntheticCardOf(shippedTarget())},
+                               SyntheticPath(SyntheticPath::Kind::Visit),
+                               CameraIntrinsics::forResolution(w, h), fx);
+    feed.setDrawing(drawing);
+    CameraFrame frame;
+    double t = 2;
+    for (auto _ : state) {
+        feed.read(t, frame);
+        t += 1.0 / 30;
+    }
+}
+BENCHMARK_CAPTURE(syntheticFrame, rendered, SyntheticDrawing::Auto)
+    ->Name("Track/Synthetic/Rendered")
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(syntheticFrame, warped, SyntheticDrawing::Warp)
+    ->Name("Track/Synthetic/Warped")
     ->Args({640, 480})
     ->Args({1280, 720})
     ->Unit(benchmark::kMillisecond);

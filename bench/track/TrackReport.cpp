@@ -1,12 +1,15 @@
 // The tracking report: runs the image tracker on the synthetic feed and compares what it reports
 // with the poses the frames were drawn from.
 //   refit_track_report [--width 640 --height 480] [--features orb|akaze] [--seconds 30]
-// Prints one JSON object of figures.
+//                      [--view rendered|warped]
+// Prints one JSON object of figures. The view is drawn by the render device (a headless OpenGL
+// context) unless --view warped asks for the CPU warp or no context can be made.
 
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/Platform.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/render/gl/GlDevice.h"
 #include "platform/scene/Reflection.h"
 
 #include <opencv2/calib3d.hpp>
@@ -78,6 +81,7 @@ struct Options {
     int width = 640, height = 480;
     FeatureKind features = FeatureKind::Orb;
     double seconds = 30;
+    SyntheticDrawing drawing = SyntheticDrawing::Auto;
 };
 
 } // namespace
@@ -94,7 +98,23 @@ int main(int argc, char** argv) {
             o.features = v == "akaze" ? FeatureKind::Akaze : FeatureKind::Orb;
         else if (a == "--seconds")
             o.seconds = std::stod(v);
+        else if (a == "--view" && (v == "rendered" || v == "warped"))
+            o.drawing = v == "warped" ? SyntheticDrawing::Warp : SyntheticDrawing::Auto;
+        else {
+            std::cerr << fmt::format("refit_track_report: unknown option {} {}\n", a, v);
+            return 2;
+        }
     }
+    if (o.drawing == SyntheticDrawing::Auto) {
+        try {
+            GlDevice::instance();
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit_track_report: no render device ({}); the view is "
+                                     "warped on the CPU\n",
+                                     e.what());
+        }
+    }
+    std::string view;
     cv::setNumThreads(1);
     registerPlatform(TypeRegistry::instance());
     AssetStore assets(REFIT_ASSETS_DIR);
@@ -113,11 +133,13 @@ int main(int argc, char** argv) {
         fx.shutterSeconds = 1.0 / 60;
         SyntheticCameraSource feed({syntheticCardOf(target)},
                                    SyntheticPath(SyntheticPath::Kind::Visit), k, fx);
+        feed.setDrawing(o.drawing);
         ImageTracker tracker(k, sync);
         tracker.addTarget(target);
         CameraFrame frame;
         for (int n = 0; n * dt < o.seconds; ++n) {
             feed.read(n * dt, frame);
+            view = feed.lastDrawer() == SyntheticDrawer::Renderer ? "rendered" : "warped";
             auto start = std::chrono::steady_clock::now();
             const TargetReport& r = tracker.process(frame).front();
             double ms =
@@ -151,6 +173,7 @@ int main(int argc, char** argv) {
         fx.noiseSigma = noiseSigma;
         SyntheticCameraSource feed({syntheticCardOf(target)},
                                    SyntheticPath(SyntheticPath::Kind::Still), k, fx);
+        feed.setDrawing(o.drawing);
         ImageTracker tracker(k, sync);
         tracker.addTarget(target);
         CameraFrame frame;
@@ -177,6 +200,7 @@ int main(int argc, char** argv) {
     {
         SyntheticCameraSource feed({syntheticCardOf(target)},
                                    SyntheticPath(SyntheticPath::Kind::Random, 3), k, {});
+        feed.setDrawing(o.drawing);
         ImageTracker tracker(k, sync);
         tracker.addTarget(target);
         CameraFrame frame;
@@ -220,6 +244,7 @@ int main(int argc, char** argv) {
         fx.coverTo = 4;
         SyntheticCameraSource feed({syntheticCardOf(target)},
                                    SyntheticPath(SyntheticPath::Kind::Still), k, fx);
+        feed.setDrawing(o.drawing);
         ImageTracker tracker(k, sync);
         tracker.addTarget(target);
         CameraFrame frame;
@@ -245,6 +270,7 @@ int main(int argc, char** argv) {
                 cards.push_back(syntheticCardOf(floorCard));
             SyntheticCameraSource feed(cards, SyntheticPath(SyntheticPath::Kind::Random, 11), k,
                                        {});
+            feed.setDrawing(o.drawing);
             ImageTracker tracker(k, sync);
             tracker.addTarget(target);
             CameraFrame frame;
@@ -261,6 +287,7 @@ int main(int argc, char** argv) {
     {
         SyntheticCameraSource feed({syntheticCardOf(target)},
                                    SyntheticPath(SyntheticPath::Kind::Random, 5), k, {});
+        feed.setDrawing(o.drawing);
         CameraFrame frame;
         for (int n = 0; n < 20; ++n) {
             feed.read(n * 0.5, frame);
@@ -274,7 +301,8 @@ int main(int argc, char** argv) {
     }
     double detectedShare = framesInView ? 100.0 * framesFound / framesInView : 0;
     std::cout << fmt::format(
-        "{{\"resolution\": \"{}x{}\", \"features\": \"{}\", \"target_features\": {},\n"
+        "{{\"resolution\": \"{}x{}\", \"view\": \"{}\", \"features\": \"{}\", \"target_features\": "
+        "{},\n"
         " \"visit\": {{\"frames_in_view\": {}, \"found_share_pct\": {:.1f}, "
         "\"found_without_card\": {},\n"
         "   \"translation_error_pct\": {{\"median\": {:.2f}, \"p95\": {:.2f}}},\n"
@@ -288,7 +316,7 @@ int main(int argc, char** argv) {
         " \"covered\": {{\"status_while_covered\": \"{}\", \"recovery_frames\": {}}},\n"
         " \"false_detections\": {{\"frames\": {}, \"frames_with_a_pose\": {}}},\n"
         " \"detection_ms_one_core\": {{\"median\": {:.2f}, \"max\": {:.2f}}}}}\n",
-        o.width, o.height, featureKindName(o.features), target.features.keypoints.size(),
+        o.width, o.height, view, featureKindName(o.features), target.features.keypoints.size(),
         framesInView, detectedShare, framesFoundOutOfView, percentile(transPct, 0.5),
         percentile(transPct, 0.95), percentile(rotDeg, 0.5), percentile(rotDeg, 0.95),
         percentile(cornerPx, 0.5), percentile(cornerPx, 0.95), percentile(trackMs, 0.5),

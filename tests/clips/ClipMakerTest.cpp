@@ -1,6 +1,7 @@
 #include "clips/ClipMaker.h"
 
 #include "RegisterAll.h"
+#include "platform/video/CaptionTrack.h"
 #include "support/TestWorld.h"
 #include "video/ClipCode.h"
 
@@ -161,7 +162,63 @@ TEST(ClipMaker, AShortClipCarriesItsStreamsKeyframesCodesAndCaptions) {
     EXPECT_NE(r.captions[0].find("Crested blade"), std::string::npos) << r.captions[0];
     EXPECT_NE(r.captions[1].find("Lame à crête"), std::string::npos) << r.captions[1];
     EXPECT_FALSE(fs::exists(fs::path(pattern) / ".clip1.mp4.partial"));
+
+    // The caption files beside the clip say what its caption streams say, at the same times.
+    EXPECT_EQ(summary.captionFiles,
+              (std::vector<std::string>{(fs::path(pattern) / "clip1.vtt").string(),
+                                        (fs::path(pattern) / "fr/clip1.vtt").string()}));
+    for (std::size_t lang = 0; lang < 2; ++lang) {
+        const std::string& file = summary.captionFiles.at(lang);
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        CaptionTrack track;
+        ASSERT_NO_THROW(track = CaptionTrack::parseWebVtt(text, file)) << text;
+        ASSERT_EQ(track.cues().size(), 1u) << text;
+        EXPECT_EQ(track.cues()[0].text, r.captions[lang]);
+        EXPECT_DOUBLE_EQ(track.cues()[0].start, 2.15);
+        EXPECT_GT(track.cues()[0].end, track.cues()[0].start);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(pattern) / ".clip1.vtt.partial"));
+
+    // A clip made again without narration has no captions, and no caption file says otherwise.
+    o.narration = false;
+    o.seconds = 1;
+    o.progress = nullptr;
+    summary = makeClips(o);
+    EXPECT_TRUE(summary.captionFiles.empty());
+    EXPECT_FALSE(fs::exists(fs::path(pattern) / "clip1.vtt"));
+    EXPECT_FALSE(fs::exists(fs::path(pattern) / "fr/clip1.vtt"));
+    EXPECT_TRUE(readBack((fs::path(pattern) / "clip1.mp4").string()).captions.empty());
     fs::remove_all(pattern);
+}
+
+TEST(ClipMaker, CaptionFilesAreWebVttThatReadsBackAsWritten) {
+    struct Case {
+        ClipCaption caption;
+        const char* cue; // as written, "" when left out
+        const char* read;
+    };
+    const Case cases[] = {
+        {{2.15, 2.7, "Opening flake"}, "00:02.150 --> 00:04.850\nOpening flake\n", "Opening flake"},
+        {{61.0004, 1, "Core"}, "01:01.000 --> 01:02.000\nCore\n", "Core"},
+        {{3599.5, 1, "Late"}, "59:59.500 --> 01:00:00.500\nLate\n", "Late"},
+        {{1, 1, "A <b> & --> c"},
+         "00:01.000 --> 00:02.000\nA &lt;b&gt; &amp; --&gt; c\n",
+         "A <b> & --> c"},
+        {{1, 1, "one\n\n\ntwo\n"}, "00:01.000 --> 00:02.000\none\ntwo\n", "one\ntwo"},
+        {{1, 1, "\n"}, "", ""},
+        {{1, 0, "no time"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.text);
+        std::string file = webVttOf({c.caption});
+        EXPECT_EQ(file, std::string("WEBVTT\n") + (*c.cue ? "\n" : "") + c.cue);
+        CaptionTrack track = CaptionTrack::parseWebVtt(file, "test.vtt");
+        EXPECT_EQ(track.textAt(c.caption.start + 0.001), c.read);
+    }
+    // Cues come out in start order, whatever order they were added in.
+    EXPECT_EQ(webVttOf({{5, 1, "b"}, {1, 1, "a"}}),
+              "WEBVTT\n\n00:01.000 --> 00:02.000\na\n\n00:05.000 --> 00:06.000\nb\n");
 }
 
 TEST(ClipMaker, ABrokenVideoDataFileIsNamedAndNoClipIsWritten) {

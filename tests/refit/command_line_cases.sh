@@ -51,7 +51,7 @@ check 2 "--log-file /proc/refit-log/x: cannot write the file" "${run[@]}" --seco
 check 1 "--language ../fr: expected a language tag such as en or fr" "${run[@]}" --seconds 0.1 \
     --language ../fr
 # A clean run says nothing with --quiet; the log file holds the engine's whole log either way.
-quiet=$(timeout 60 "$refit" --quiet run assets --headless --seconds 0.1 --track-after 0.05 \
+quiet=$(timeout 60 "$refit" --quiet run assets/scenes/exhibit.json --headless --seconds 0.1 --track-after 0.05 \
     --log-file "$scratch/run.log" 2>&1)
 if [[ -n "$quiet" ]] || ! grep -q '^\[[0-9]*\] info: SELECT MODE' "$scratch/run.log"; then
     echo "FAILED: --quiet printed \"$quiet\" or the log file lacks the engine's entries"
@@ -93,5 +93,33 @@ check 1 "the folder $scratch/none does not exist" generate-specimen --pieces 2 \
     --out "$scratch/none/specimen.gltf"
 check 1 "/proc/specimen.gltf: cannot write the file" generate-specimen --pieces 2 \
     --out /proc/specimen.gltf
+
+# Headless, a project plays its visit and records it. A broken script names the step and leaves
+# no video, half-written or not; an --out folder that cannot be made is named; a short visit
+# writes the video, the contact sheet and the frame times, and says where.
+visit=(run assets --headless --width 320 --height 180)
+echo '{"steps": [{"note": "one"}, {"frames": 2}, {"nope": 1}]}' > "$scratch/broken-visit.json"
+check 2 "broken-visit.json: /steps/2: " "${visit[@]}" --visit "$scratch/broken-visit.json" \
+    --out "$scratch/v1"
+if [[ -n "$(ls -A "$scratch/v1" 2>/dev/null)" ]]; then
+    echo "FAILED: a broken visit left files: $(ls -A "$scratch/v1")"
+    failures=$((failures + 1))
+fi
+check 2 "--visit: $scratch/none.json" "${visit[@]}" --visit "$scratch/none.json" --out "$scratch/v1"
+check 1 "--out /proc/refit-visit: cannot make the folder" "${visit[@]}" --visit \
+    "$scratch/steps.json" --out /proc/refit-visit
+echo '{"dt": 0.1, "steps": [{"note": "a look"}, {"frames": 3}]}' > "$scratch/visit.json"
+check 0 "wrote $scratch/v2/visit.mp4 (3 frames, 0.3 s)" "${visit[@]}" --visit "$scratch/visit.json" \
+    --out "$scratch/v2" --track-after 0
+if [[ "$(ls "$scratch/v2" | tr '\n' ' ')" != "contact-sheet.png frame-times.txt visit.mp4 " ]]; then
+    echo "FAILED: the visit's folder holds \"$(ls -A "$scratch/v2" | tr '\n' ' ')\""
+    failures=$((failures + 1))
+fi
+quiet=$(timeout 60 "$refit" --quiet "${visit[@]}" --visit "$scratch/visit.json" --out "$scratch/v3" \
+    --track-after 0 2>&1)
+if [[ -n "$quiet" || ! -s "$scratch/v3/visit.mp4" ]]; then
+    echo "FAILED: a --quiet visit printed \"$quiet\" or wrote no video"
+    failures=$((failures + 1))
+fi
 
 exit $((failures > 0))

@@ -82,6 +82,8 @@ public:
         used_.insert("project.json");
         // The authoring input that `refit video-data` reads by default.
         used_.insert("video/videodata.txt");
+        // The visit that a headless `refit run` plays and records.
+        used_.insert("visit.json");
         if (projectOk)
             for (const auto& s : project_.scenes)
                 used_.insert(s);

@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace refit {
 
@@ -122,7 +124,57 @@ const char* const ClipTitles[3][2] = {
     {"The crested blade and the blades", "La lame à crête et les lames"},
     {"The core tablet, the bladelets and the core", "Tablette, lamelles et nucléus"}};
 
+// Where each of the clip's languages (Mp4Options::languages) has its caption file: the
+// assets' own language beside the clip, the others in their language folder.
+const char* const CaptionFolders[] = {"", "fr"};
+
+std::string vttTime(double seconds) {
+    long long ms = std::llround(std::max(0.0, seconds) * 1000);
+    long long h = ms / 3600000, m = ms / 60000 % 60, sec = ms / 1000 % 60, frac = ms % 1000;
+    if (h > 0)
+        return fmt::format("{:02}:{:02}:{:02}.{:03}", h, m, sec, frac);
+    return fmt::format("{:02}:{:02}.{:03}", m, sec, frac);
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        throw ClipError(fmt::format("{}: cannot write the file", file.string()));
+}
+
 } // namespace
+
+std::string webVttOf(std::vector<ClipCaption> captions) {
+    std::stable_sort(captions.begin(), captions.end(),
+                     [](const ClipCaption& a, const ClipCaption& b) { return a.start < b.start; });
+    std::string out = "WEBVTT\n";
+    for (const ClipCaption& c : captions) {
+        std::string text;
+        for (char ch : c.text) {
+            if (ch == '&')
+                text += "&amp;";
+            else if (ch == '<')
+                text += "&lt;";
+            else if (ch == '>')
+                text += "&gt;";
+            else if (ch == '\r')
+                continue;
+            else if (ch == '\n' && (text.empty() || text.back() == '\n'))
+                continue; // a blank line would end the cue
+            else
+                text += ch;
+        }
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (text.empty() || !(c.duration > 0))
+            continue;
+        out +=
+            fmt::format("\n{} --> {}\n{}\n", vttTime(c.start), vttTime(c.start + c.duration), text);
+    }
+    return out;
+}
 
 std::string frenchLabel(const std::string& label) {
     const Phrase* p = phraseOf(label);
@@ -270,6 +322,7 @@ ClipSummary makeClips(const ClipOptions& o) {
                 mine.push_back(&s);
         fs::path file = out / fmt::format("clip{}.mp4", clip);
         fs::path partial = out / fmt::format(".clip{}.mp4.partial", clip);
+        std::vector<ClipCaption> captions[2];
         clips::Mp4Options mp4;
         mp4.width = o.width;
         mp4.height = o.height;
@@ -309,8 +362,10 @@ ClipSummary makeClips(const ClipOptions& o) {
                         for (std::size_t i = 0; i < voice.size() && at + i < sound[lang].size();
                              ++i)
                             sound[lang][at + i] = voice[i];
-                        writer.addCaption(static_cast<std::size_t>(lang), s->start + 0.15,
-                                          std::max(0.5, room), said);
+                        ClipCaption caption{s->start + 0.15, std::max(0.5, room), said};
+                        writer.addCaption(static_cast<std::size_t>(lang), caption.start,
+                                          caption.duration, caption.text);
+                        captions[lang].push_back(std::move(caption));
                     }
                 }
                 writer.setSound(0, std::move(sound[0]));
@@ -383,10 +438,44 @@ ClipSummary makeClips(const ClipOptions& o) {
             fs::remove(partial, ec);
             throw ClipError(e.what());
         }
+        // The caption files are written whole beside the finished clip, then put in place with
+        // it, so that a clip never sits beside another clip's captions.
+        std::vector<std::pair<fs::path, fs::path>> vtts;
+        for (std::size_t lang = 0; lang < std::size(CaptionFolders); ++lang) {
+            fs::path folder = out / CaptionFolders[lang];
+            fs::path vtt = folder / fmt::format("clip{}.vtt", clip);
+            if (!narrator) {
+                // Without narration the clip has no captions: older ones would be wrong.
+                fs::remove(vtt, ec);
+                continue;
+            }
+            fs::create_directories(folder, ec);
+            fs::path part = folder / fmt::format(".clip{}.vtt.partial", clip);
+            try {
+                writeFile(part, webVttOf(captions[lang]));
+            } catch (const ClipError&) {
+                fs::remove(partial, ec);
+                for (auto& [made, _] : vtts)
+                    fs::remove(made, ec); // the partial files written so far
+                fs::remove(part, ec);
+                throw;
+            }
+            vtts.emplace_back(part, vtt);
+        }
         fs::rename(partial, file, ec);
-        if (ec)
+        if (ec) {
+            for (auto& [part, _] : vtts)
+                fs::remove(part, ec);
             throw ClipError(
                 fmt::format("{}: cannot replace the clip ({})", file.string(), ec.message()));
+        }
+        for (auto& [part, vtt] : vtts) {
+            fs::rename(part, vtt, ec);
+            if (ec)
+                throw ClipError(fmt::format("{}: cannot replace the captions ({})", vtt.string(),
+                                            ec.message()));
+            summary.captionFiles.push_back(vtt.string());
+        }
         summary.files.push_back(file.string());
         summary.frames += frames;
         summary.seconds += o.seconds;

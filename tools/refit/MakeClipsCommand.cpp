@@ -1,5 +1,5 @@
 // `refit make-clips`: the three explanatory clips rendered, narrated and encoded by the exhibit
-// from the model, the records and the video-data file.
+// from the model, the records and the video-data file, with their caption files beside them.
 
 #include "refit/Command.h"
 
@@ -52,10 +52,11 @@ Command addMakeClipsCommand(CLI::App& app, const GlobalOptions& global) {
                             .count();
                     if (bar)
                         std::fprintf(stderr, "\n");
-                    std::cout << fmt::format("refit make-clips: {} clips, {} frames, {:.0f} s of "
-                                             "clip in {:.1f} s ({:.2f} s of clip a second)\n",
-                                             s.files.size(), s.frames, s.seconds, took,
-                                             took > 0 ? s.seconds / took : 0.0);
+                    std::cout << fmt::format("refit make-clips: {} clips and {} caption files, "
+                                             "{} frames, {:.0f} s of clip in {:.1f} s ({:.2f} s "
+                                             "of clip a second)\n",
+                                             s.files.size(), s.captionFiles.size(), s.frames,
+                                             s.seconds, took, took > 0 ? s.seconds / took : 0.0);
                     return 0;
                 } catch (const std::exception& e) {
                     if (bar)

@@ -4,6 +4,7 @@
 #include "refit/Command.h"
 
 #include "flow/IdleReset.h"
+#include "platform/ar/Tracking.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
@@ -30,6 +31,9 @@ struct PlayOptions {
     std::string framesDir; // with render: every frame as PNG here
     int width = 1280;
     int height = 720;
+    // Every target is reported tracked once the world's clock reaches this (negative: never),
+    // as a camera finding the card would: scripts written for `refit run`'s camera play here.
+    double trackAfter = -1;
 };
 
 // What the screen shows, as a PNG (its folder made when needed); a ScriptError when it fails.
@@ -82,13 +86,18 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             // The runner listens before the scene loads, so the load's own entries are printed.
             ScriptRunner runner(*world, out);
             int frame = 0;
-            if (screen) {
+            bool tracked = false;
+            if (screen)
                 runner.setCapture([&](const std::string& file) { savePng(*screen, file); });
-                if (!o.framesDir.empty())
-                    runner.setFrameHook([&] {
-                        savePng(*screen, fmt::format("{}/frame_{:05}.png", o.framesDir, frame++));
-                    });
-            }
+            runner.setFrameHook([&] {
+                if (screen && !o.framesDir.empty())
+                    savePng(*screen, fmt::format("{}/frame_{:05}.png", o.framesDir, frame++));
+                if (!tracked && o.trackAfter >= 0 && world->time().realTime >= o.trackAfter) {
+                    tracked = true;
+                    for (TrackedTarget* t : world->findComponents<TrackedTarget>(true))
+                        t->setStatus(TrackingStatus::Tracked);
+                }
+            });
             loadProjectFile(*world);
             setLanguage(*world, o.language);
             IdleReset::install(*world);
@@ -157,6 +166,9 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_flag("--render", o->render,
                   "Draw every frame headless, so cameras and image steps run and "
                   "{\"capture\": \"out.png\"} steps can write what the screen shows");
+    cmd->add_option("--track-after", o->trackAfter,
+                    "Every target is tracked after this many seconds (as a camera finding "
+                    "the card would; default: never)");
     cmd->add_option("--frames", o->framesDir, "With --render: every frame as PNG in this folder");
     cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
     cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));

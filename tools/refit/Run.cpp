@@ -28,10 +28,12 @@ void emulateTracking(World& world, const RunOptions& options, bool& done) {
 }
 } // namespace
 
-void installArCamera(World& world, const RunOptions& options) {
+void installArCamera(World& world, const RunOptions& options, bool synthetic) {
     if (options.trackAfterGiven)
         return;
     ar::ArCameraOptions camera;
+    if (synthetic)
+        camera.source = ar::ArCameraOptions::Source::Synthetic;
     if (!options.camera.empty()) {
         camera.source = ar::ArCameraOptions::Source::Device;
         camera.location = options.camera;
@@ -61,8 +63,10 @@ int run(const RunOptions& options) {
         return 2;
     }
     std::unique_ptr<World> world;
+    Target target;
     try {
-        world = openWorld(findTarget(options.target, options.assets), options.language);
+        target = findTarget(options.target, options.assets);
+        world = openWorld(target, options.language);
     } catch (const std::exception& e) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 1;
@@ -71,7 +75,6 @@ int run(const RunOptions& options) {
         console->say(
             fmt::format("scene: {}", first->path().empty() ? first->name() : first->path()));
     console->watch(*world);
-    installArCamera(*world, options);
     std::unique_ptr<Screen> renderer;
     try {
         WindowOptions window;
@@ -86,6 +89,10 @@ int run(const RunOptions& options) {
         if (!options.verbose)
             console->say(fmt::format("warning: no rendering: {}", e.what()));
     }
+    std::string visit;
+    if (!renderer || !renderer->windowed())
+        visit = visitScriptOf(options, target.assetsRoot, target.scene.empty());
+    installArCamera(*world, options, !visit.empty());
     bool tracked = false;
     if (renderer && renderer->windowed()) {
         renderer->play([&](World& w) {
@@ -99,6 +106,13 @@ int run(const RunOptions& options) {
         console->frame(*world);
         console->say(fmt::format("{} frames played", world->frameCount()));
         return 0;
+    }
+    if (!visit.empty()) {
+        if (!renderer) {
+            std::cerr << "refit run: the visit cannot be recorded without rendering\n";
+            return 1;
+        }
+        return playVisit(*world, *renderer, *console, options, visit);
     }
     if (!options.framesDir.empty()) {
         std::error_code ec;

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace refit {
+class Screen;
+}
+
 namespace refit::host {
 
 struct RunOptions {
@@ -35,6 +39,10 @@ struct RunOptions {
     // seconds (negative: never), as the scene tests' timer did.
     double trackAfter = 1.0;
     bool trackAfterGiven = false;
+    // Headless, a project plays its visit (assets/visit.json, a script of steps) unless
+    // --seconds asks for a plain run; --visit names another script. The recording goes to out.
+    std::string visit;
+    std::string out = "refit-visit";
 };
 
 // The screen sizes the host renders (options and script steps alike): render targets of a larger
@@ -43,8 +51,20 @@ inline constexpr int MinScreenSide = 16;
 inline constexpr int MaxScreenSide = 8192;
 inline constexpr long MaxScreenPixels = 7680L * 4320L;
 
-// Installs the world's AR camera from the options (nothing with --track-after).
-void installArCamera(World& world, const RunOptions& options);
+// Installs the world's AR camera from the options (nothing with --track-after). synthetic: the
+// synthetic view unless a device or file is named, even when a device is there.
+void installArCamera(World& world, const RunOptions& options, bool synthetic = false);
+
+class RunConsole;
+// The visit script a headless run plays: --visit, or the project's visit.json when the target is
+// a project and no --seconds was given; empty for a plain run.
+std::string visitScriptOf(const RunOptions& options, const std::string& assetsRoot,
+                          bool targetIsProject);
+// Plays the visit script on the world and records it into options.out (see VisitRecorder.h),
+// with its progress on the console. Returns the exit code: 2 for a broken script, 1 when the
+// recording fails.
+int playVisit(World& world, Screen& screen, RunConsole& console, const RunOptions& options,
+              const std::string& scriptFile);
 
 // What is wrong with the options ("--dt: expected ..."), or empty when they can be played.
 std::string checkRunOptions(const RunOptions& options);

@@ -30,6 +30,10 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--calibration", o->calibration, "The camera's OpenCV calibration YAML");
     cmd->add_option("--synthetic-path", o->syntheticPath,
                     "The synthetic view's path: visit, random or still");
+    cmd->add_option("--visit", o->visit,
+                    "Headless: the script of the visit to play and record (default: the "
+                    "project's visit.json; --seconds plays the first scene instead)");
+    cmd->add_option("--out", o->out, "Headless: the folder of the visit's recording");
     return {cmd, [o, seconds, trackAfter, &global] {
                 o->assets = global.assets;
                 o->quiet = global.quiet;

@@ -5,11 +5,13 @@
 #include "refit/AuthoringSteps.h"
 #include "refit/Command.h"
 #include "refit/InputSteps.h"
+#include "refit/VisitSteps.h"
 
 int main(int argc, char** argv) {
     refit::registerAll();
     refit::host::registerInputSteps();
     refit::host::registerAuthoringSteps();
+    refit::host::registerVisitSteps();
     using namespace refit::host;
     return runCommandLine(argc, argv,
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,

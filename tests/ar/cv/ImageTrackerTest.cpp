@@ -10,6 +10,7 @@
 #include "platform/scene/Reflection.h"
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,49 @@ TEST(ImageTracker, DetectionOnItsOwnThreadReachesTheMainThreadAtAFrameStart) {
         tracker.process(frame);
     }
     EXPECT_EQ(tracker.reports().front().status, TrackingStatus::Tracked);
+}
+
+TEST(ImageTracker, AFloorVisitGoesLimitedWhileSteppingBackAndTrackedAgain) {
+    // The floor card looked down on from close by; from 7 to 11 s the visitor steps back and the
+    // card lies flat and far in the view: a poor pose, limited, then tracked again on return.
+    AssetStore assets(REFIT_ASSETS_DIR);
+    PlanarTarget floorCard = loadTarget(assets, "floor-card");
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    SyntheticEffects fx;
+    fx.shutterSeconds = 1.0 / 120;
+    SyntheticCameraSource feed({syntheticCardOf(floorCard)},
+                               SyntheticPath(SyntheticPath::Kind::FloorVisit, 1,
+                                             SyntheticPath::FloorDistance,
+                                             SyntheticPath::FloorLookHeight),
+                               k, fx);
+    ImageTracker tracker(k, synchronous());
+    tracker.addTarget(floorCard);
+    std::vector<std::string> changes{"no-pose"};
+    double worstTracked = 0, worstLimited = 0, smallestShare = 1;
+    CameraFrame frame;
+    const double fps = 10;
+    for (int n = 0; n < 14 * fps; ++n) {
+        double t = n / fps;
+        feed.read(t, frame);
+        const TargetReport& r = tracker.process(frame).front();
+        std::string s = trackingStatusName(r.status);
+        if (s != changes.back())
+            changes.push_back(s);
+        std::vector<cv::Point2f> truth = feed.trueCorners("floor-card");
+        // Back from limited included: the points followed through the poor view are checked
+        // at once, not left to slide until the next periodic check.
+        if (r.status == TrackingStatus::Tracked)
+            worstTracked = std::max(worstTracked, cornerError(floorCard, r.pose, k, truth));
+        if (r.status == TrackingStatus::Limited)
+            worstLimited = std::max(worstLimited, cornerError(floorCard, r.pose, k, truth));
+        if (t > 2 && t < 6)
+            smallestShare = std::min(smallestShare, cv::contourArea(truth) / (640.0 * 480));
+    }
+    std::vector<std::string> expected{"no-pose", "detected", "tracked", "limited", "tracked"};
+    EXPECT_EQ(changes, expected);
+    EXPECT_LT(worstTracked, 6.0);
+    // Limited still places the content, a little less exactly.
+    EXPECT_LT(worstLimited, 12.0);
+    // Close enough that the card is a good part of the view while the visitor stands by it.
+    EXPECT_GT(smallestShare, 0.1);
 }

@@ -232,3 +232,26 @@ TEST_F(ImageTrackingSystemTest, BadInputIsLoggedAndTheTargetsStayLost) {
         EXPECT_EQ(r.events.front(), "lost") << c.logged;
     }
 }
+
+TEST_F(ImageTrackingSystemTest, TheSyntheticVisitLooksDownOnAFloorCardFromCloser) {
+    struct Case {
+        const char* targetName;
+        SyntheticPath::Kind kind;
+    } cases[] = {{"specimen-card", SyntheticPath::Kind::Visit},
+                 {"floor-card", SyntheticPath::Kind::FloorVisit}};
+    for (const Case& c : cases) {
+        world = std::make_unique<World>(assetsDir());
+        Scene& s = world->createScene("Framing");
+        s.createObject("Main Camera").addComponent<Camera>().isMain = true;
+        s.createObject("Target").addComponent<TrackedTarget>().targetName = c.targetName;
+        ArCameraOptions options;
+        options.source = ArCameraOptions::Source::Synthetic;
+        options.syntheticWidth = 640;
+        options.syntheticHeight = 480;
+        options.tracker.detectInBackground = false;
+        ImageTrackingSystem& system = ImageTrackingSystem::install(*world, options);
+        world->step(1.0f / 30);
+        ASSERT_NE(system.syntheticSource(), nullptr) << c.targetName;
+        EXPECT_EQ(system.syntheticSource()->path().kind(), c.kind) << c.targetName;
+    }
+}

@@ -1,6 +1,7 @@
 #include "platform/ar/cv/ImageTrackingSystem.h"
 
 #include "platform/ar/ArSession.h"
+#include "platform/ar/GroundPlane.h"
 #include "platform/ar/TrackedTarget.h"
 #include "platform/ar/cv/CaptureCameraSource.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
@@ -139,8 +140,15 @@ void ImageTrackingSystem::rebuildSynthetic(const std::vector<TrackedTarget*>& ta
     CameraIntrinsics intrinsics = tracker_->intrinsics();
     SyntheticPath path;
     try {
-        path = SyntheticPath(SyntheticPath::kindFromName(options_.syntheticPath), options_.seed,
-                             options_.syntheticDistance, options_.syntheticLookHeight);
+        SyntheticPath::Kind kind = SyntheticPath::kindFromName(options_.syntheticPath);
+        if (kind == SyntheticPath::Kind::Visit && !cards.empty() &&
+            cards.front().name == GroundPlane::FloorTargetName)
+            // A floor card is looked down on from closer, with a poor stretch of its own.
+            path = SyntheticPath(SyntheticPath::Kind::FloorVisit, options_.seed,
+                                 SyntheticPath::FloorDistance, SyntheticPath::FloorLookHeight);
+        else
+            path = SyntheticPath(kind, options_.seed, options_.syntheticDistance,
+                                 options_.syntheticLookHeight);
     } catch (const std::exception& e) {
         logError("AR camera: {}; the visit path is used", e.what());
     }

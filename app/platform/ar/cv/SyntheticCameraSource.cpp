@@ -1,9 +1,13 @@
 #include "platform/ar/cv/SyntheticCameraSource.h"
 
 #include "platform/ar/cv/PlanarTarget.h"
+#include "platform/ar/cv/SyntheticRenderer.h"
+#include "platform/core/Log.h"
+#include "platform/render/RenderDevice.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -12,26 +16,52 @@ namespace refit::ar {
 namespace {
 cv::Mat makeFloor(std::uint32_t seed) {
     // A grey gallery floor: soft blotches and a few scuffs, little structure of its own so that
-    // nothing on it looks like a card.
+    // nothing on it looks like a card. It tiles without seams (every mark is drawn wrapped
+    // around the edges, the blur runs over the wrapped picture): the rendered view repeats it.
     const int size = 1024;
     cv::Mat floor(size, size, CV_8UC3, cv::Scalar(105, 110, 116));
     std::mt19937 engine(seed * 7919u + 3u);
     auto uniform = [&](double a, double b) { return a + (b - a) * (engine() / 4294967296.0); };
+    auto wrapped = [&](auto&& mark) {
+        for (int dy : {-size, 0, size})
+            for (int dx : {-size, 0, size})
+                mark(cv::Point(dx, dy));
+    };
     for (int i = 0; i < 260; ++i) {
         cv::Point c(static_cast<int>(uniform(0, size)), static_cast<int>(uniform(0, size)));
         double l = uniform(80, 140);
-        cv::circle(floor, c, static_cast<int>(uniform(8, 60)), {l, l * 1.03, l * 1.07}, -1,
-                   cv::LINE_AA);
+        int radius = static_cast<int>(uniform(8, 60));
+        wrapped([&](cv::Point o) {
+            cv::circle(floor, c + o, radius, {l, l * 1.03, l * 1.07}, -1, cv::LINE_AA);
+        });
     }
-    cv::GaussianBlur(floor, floor, {0, 0}, 6);
+    const int pad = 40;
+    cv::Mat padded;
+    cv::copyMakeBorder(floor, padded, pad, pad, pad, pad, cv::BORDER_WRAP);
+    cv::GaussianBlur(padded, padded, {0, 0}, 6);
+    padded(cv::Rect(pad, pad, size, size)).copyTo(floor);
     for (int i = 0; i < 90; ++i) {
         cv::Point a(static_cast<int>(uniform(0, size)), static_cast<int>(uniform(0, size)));
         cv::Point b =
             a + cv::Point(static_cast<int>(uniform(-40, 40)), static_cast<int>(uniform(-40, 40)));
         double l = uniform(60, 170);
-        cv::line(floor, a, b, {l, l, l}, 1, cv::LINE_AA);
+        wrapped([&](cv::Point o) { cv::line(floor, a + o, b + o, {l, l, l}, 1, cv::LINE_AA); });
     }
     return floor;
+}
+
+const cv::Scalar WallColor(150, 160, 168);
+
+// The log says which way the view is drawn when that changes, not for every source made.
+void noteDrawer(SyntheticDrawer drawer, int width, int height) {
+    static std::atomic<int> last{static_cast<int>(SyntheticDrawer::None)};
+    if (last.exchange(static_cast<int>(drawer)) == static_cast<int>(drawer))
+        return;
+    if (drawer == SyntheticDrawer::Renderer)
+        logInfo("AR synthetic view: drawn by the render device at {}x{}", width, height);
+    else
+        logInfo("AR synthetic view: no render device, the cards are warped on the CPU at {}x{}",
+                width, height);
 }
 
 cv::Matx33d intrinsicMatrix(const CameraIntrinsics& k) {
@@ -75,6 +105,20 @@ SyntheticCameraSource::SyntheticCameraSource(std::vector<SyntheticCard> cards, S
     : cards_(std::move(cards)), path_(path), intrinsics_(std::move(intrinsics)), effects_(effects),
       floor_(makeFloor(effects.seed)), noise_(effects.seed) {}
 
+SyntheticCameraSource::~SyntheticCameraSource() = default;
+
+bool SyntheticCameraSource::facesCamera(const SyntheticCard& card, const TargetPose& pose) {
+    double h = card.physicalWidth * card.picture.rows / card.picture.cols;
+    for (cv::Vec3d c :
+         {cv::Vec3d(-card.physicalWidth / 2, -h / 2, 0),
+          cv::Vec3d(card.physicalWidth / 2, -h / 2, 0), cv::Vec3d(card.physicalWidth / 2, h / 2, 0),
+          cv::Vec3d(-card.physicalWidth / 2, h / 2, 0)})
+        if (pose.apply(c)[2] <= 0.02)
+            return false;
+    cv::Vec3d normal = pose.rotation * cv::Vec3d(0, 0, -1);
+    return normal.dot(pose.translation) < 0;
+}
+
 TargetPose SyntheticCameraSource::poseInCamera(const SyntheticCard& card,
                                                const Vec3& cameraPosition,
                                                const Quat& cameraRotation) {
@@ -98,7 +142,7 @@ cv::Matx33d SyntheticCameraSource::cardHomography(const SyntheticCard& card, con
 void SyntheticCameraSource::drawFloor(const Vec3& cameraPosition, const Quat& cameraRotation,
                                       cv::Mat& out) const {
     // A wall colour above the horizon, the floor (the cards' plane, y = 0) below.
-    out.setTo(cv::Scalar(150, 160, 168));
+    out.setTo(WallColor);
     SyntheticCard floorCard;
     floorCard.physicalWidth = floorSize_;
     floorCard.position = Vec3(0, -0.002f, 0);
@@ -124,22 +168,69 @@ void SyntheticCameraSource::drawFloor(const Vec3& cameraPosition, const Quat& ca
     warped.copyTo(out, mask);
 }
 
+bool SyntheticCameraSource::render(const Vec3& cameraPosition, const Quat& cameraRotation,
+                                   cv::Mat& out) {
+    RenderDevice* device = RenderDevice::current();
+    if (!device || rendererFailed_)
+        return false;
+    if (!renderer_) {
+        renderer_ = std::make_unique<SyntheticRenderer>();
+        std::vector<cv::Mat> pictures{floor_};
+        for (const SyntheticCard& card : cards_)
+            pictures.push_back(card.picture);
+        renderer_->setPictures(pictures);
+    }
+    // The floor, three times the warp's in each direction (its picture tiled), so that the
+    // picture is floor up to a far horizon; then the cards seen from their face.
+    std::vector<SyntheticRenderer::Quad> quads;
+    SyntheticCard floorCard;
+    floorCard.position = Vec3(0, -0.002f, 0);
+    SyntheticRenderer::Quad floor;
+    floor.pose = poseInCamera(floorCard, cameraPosition, cameraRotation);
+    floor.width = floor.height = floorSize_ * 3;
+    floor.repeat = 3;
+    quads.push_back(floor);
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        const SyntheticCard& card = cards_[i];
+        TargetPose pose = poseInCamera(card, cameraPosition, cameraRotation);
+        if (!facesCamera(card, pose))
+            continue;
+        SyntheticRenderer::Quad q;
+        q.picture = i + 1;
+        q.pose = pose;
+        q.width = card.physicalWidth;
+        q.height = card.physicalWidth * card.picture.rows / card.picture.cols;
+        quads.push_back(q);
+    }
+    std::string error;
+    if (!renderer_->draw(*device, intrinsics_, WallColor, quads, out, error)) {
+        // Logged once: from here on this source warps.
+        logError("AR synthetic view: {}; the cards are warped on the CPU instead", error);
+        rendererFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
 void SyntheticCameraSource::draw(const Vec3& cameraPosition, const Quat& cameraRotation,
+                                 cv::Mat& out) {
+    if (drawing_ == SyntheticDrawing::Auto && render(cameraPosition, cameraRotation, out)) {
+        lastDrawer_ = SyntheticDrawer::Renderer;
+    } else {
+        warp(cameraPosition, cameraRotation, out);
+        lastDrawer_ = SyntheticDrawer::Warp;
+    }
+    noteDrawer(lastDrawer_, intrinsics_.width, intrinsics_.height);
+}
+
+void SyntheticCameraSource::warp(const Vec3& cameraPosition, const Quat& cameraRotation,
                                  cv::Mat& out) const {
     out.create(intrinsics_.height, intrinsics_.width, CV_8UC3);
     drawFloor(cameraPosition, cameraRotation, out);
     for (const SyntheticCard& card : cards_) {
         TargetPose pose = poseInCamera(card, cameraPosition, cameraRotation);
         // Only a card wholly in front of the camera, seen from its face.
-        double h = card.physicalWidth * card.picture.rows / card.picture.cols;
-        bool front = true;
-        for (cv::Vec3d c : {cv::Vec3d(-card.physicalWidth / 2, -h / 2, 0),
-                            cv::Vec3d(card.physicalWidth / 2, -h / 2, 0),
-                            cv::Vec3d(card.physicalWidth / 2, h / 2, 0),
-                            cv::Vec3d(-card.physicalWidth / 2, h / 2, 0)})
-            front = front && pose.apply(c)[2] > 0.02;
-        cv::Vec3d normal = pose.rotation * cv::Vec3d(0, 0, -1);
-        if (!front || normal.dot(pose.translation) >= 0)
+        if (!facesCamera(card, pose))
             continue;
         cv::warpPerspective(card.picture, out,
                             cardHomography(card, pose, card.picture.cols, card.picture.rows),

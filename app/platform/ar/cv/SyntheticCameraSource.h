@@ -3,12 +3,17 @@
 // with known poses and intrinsics over a textured floor, with sensor noise, motion blur, exposure
 // changes and a hand that covers part of the first card. The tracker cannot tell it from a
 // device; tests and benchmarks compare what it tracked with the poses the frames were drawn from.
+//
+// The view is drawn by the process's render device when there is one (textured quads, read
+// back), else warped on the CPU with OpenCV (tests without graphics, tools without a screen);
+// the log says once which one draws. The effects are the same for both.
 
 #include "platform/ar/cv/CameraSource.h"
 #include "platform/ar/cv/SyntheticPath.h"
 #include "platform/ar/cv/TargetPose.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,11 +45,19 @@ struct SyntheticEffects {
     std::uint32_t seed = 1;
 };
 
+// Who draws the view: the render device when one is installed (Auto), or always the CPU warp.
+enum class SyntheticDrawing { Auto, Warp };
+// What drew a picture.
+enum class SyntheticDrawer { None, Renderer, Warp };
+
+class SyntheticRenderer;
+
 class SyntheticCameraSource : public CameraSource {
 public:
     SyntheticCameraSource(std::vector<SyntheticCard> cards, SyntheticPath path,
                           CameraIntrinsics intrinsics = CameraIntrinsics::forResolution(640, 480),
                           SyntheticEffects effects = {});
+    ~SyntheticCameraSource() override;
 
     std::string description() const override { return "synthetic view"; }
     bool isOpen() const override { return true; }
@@ -53,8 +66,14 @@ public:
     void setIntrinsics(const CameraIntrinsics& intrinsics) override { intrinsics_ = intrinsics; }
     bool isSynthetic() const override { return true; }
 
-    // Draws the view from a camera placement (path frame) without effects of the path.
-    void draw(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
+    // Draws the view from a camera placement (path frame) without effects of the path, with the
+    // render device when the drawing allows it and one is there, else by the CPU warp.
+    void draw(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out);
+    // The CPU warp alone.
+    void warp(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
+    void setDrawing(SyntheticDrawing drawing) { drawing_ = drawing; }
+    // What drew the last picture.
+    SyntheticDrawer lastDrawer() const { return lastDrawer_; }
 
     // The true pose of a card in the last frame read; empty when it was behind the camera.
     std::optional<TargetPose> truePose(const std::string& card) const;
@@ -71,6 +90,9 @@ public:
 
 private:
     void drawFloor(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
+    bool render(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out);
+    // Whether a card at this pose shows its face wholly in front of the camera.
+    static bool facesCamera(const SyntheticCard& card, const TargetPose& pose);
     cv::Matx33d cardHomography(const SyntheticCard& card, const TargetPose& pose, int pictureWidth,
                                int pictureHeight) const;
     std::vector<SyntheticCard> cards_;
@@ -83,6 +105,10 @@ private:
     std::int64_t index_ = 0;
     SyntheticMoment moment_;
     std::map<std::string, TargetPose> truth_;
+    SyntheticDrawing drawing_ = SyntheticDrawing::Auto;
+    SyntheticDrawer lastDrawer_ = SyntheticDrawer::None;
+    std::unique_ptr<SyntheticRenderer> renderer_;
+    bool rendererFailed_ = false;
 };
 
 } // namespace refit::ar

@@ -61,6 +61,19 @@ SyntheticMoment SyntheticPath::at(double time) const {
         distance = distance_ * (1 + 0.25f * std::sin(0.13f * t + phases_[4]));
         lookAt += Vec3(0.04f * std::sin(0.9f * t + phases_[5]), 0, 0.03f * std::cos(0.7f * t)) *
                   distance_;
+    } else if (kind_ == Kind::FloorVisit) {
+        float c = std::fmod(t, 30.0f);
+        azimuth = 25 * std::sin(0.22f * t) + 4 * std::sin(1.1f * t);
+        elevation = 58 + 6 * std::sin(0.19f * t);
+        distance = distance_ * (1 + 0.1f * std::sin(0.31f * t));
+        // Stepping back to see the hologram whole: the card lies far and flat in the view.
+        float back = window(c, 7, 11, 1.2f);
+        elevation += (15 - elevation) * back;
+        distance *= 1 + 0.25f * back;
+        float away = std::max(1 - smooth((c - 0.4f) / 0.8f), window(c, 24, 27, 0.6f));
+        lookAt += Vec3(1.9f * away, 0, 0.8f * away) * distance_;
+        m.occlusion = 0.45f * window(c, 15, 17, 0.4f);
+        m.exposure = 1 - 0.55f * window(c, 19, 21.5f, 0.8f);
     } else {
         float c = std::fmod(t, 30.0f);
         azimuth = 20 * std::sin(0.25f * t) + 4 * std::sin(1.3f * t);

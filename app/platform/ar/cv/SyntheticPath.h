@@ -27,11 +27,17 @@ public:
         Random,
         // Holds still above the card.
         Still,
+        // The visit of a floor card: closer, looking down on it, the card filling a good part
+        // of the view; a step back from 7 to 11 s shows the card at a shallow angle (the pose
+        // poor), a hand, a dim spell and a look away come later; repeats every 30 s.
+        FloorVisit,
     };
     // distance: metres from the point looked at; lookHeight: that point's height above the card.
     explicit SyntheticPath(Kind kind = Kind::Visit, std::uint32_t seed = 1, float distance = 1.1f,
                            float lookHeight = 0.08f);
     static Kind kindFromName(const std::string& name); // throws std::invalid_argument
+    // The framing of a floor card's visit: distance and look height of FloorVisit.
+    static constexpr float FloorDistance = 1.2f, FloorLookHeight = 0.0f;
 
     SyntheticMoment at(double time) const;
     Kind kind() const { return kind_; }

@@ -272,9 +272,12 @@ void TargetTracker::updateStatus(Quality quality, double time) {
             s = S::ExtendedTracked;
         break;
     case S::Limited:
-        if (goodRun_ >= settings_.recoverFrames)
+        if (goodRun_ >= settings_.recoverFrames) {
             s = S::Tracked;
-        else if (quality == Quality::None && time - lastSeen_ > settings_.extendedSeconds)
+            // The points followed through the poor view may have slid: check them now rather
+            // than at the next periodic check.
+            lastRequest_ = -1000000;
+        } else if (quality == Quality::None && time - lastSeen_ > settings_.extendedSeconds)
             lose();
         break;
     case S::ExtendedTracked:

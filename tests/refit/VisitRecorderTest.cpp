@@ -1,0 +1,170 @@
+#include "refit/VisitRecorder.h"
+
+#include "platform/render/ImageCodec.h"
+#include "platform/video/ffmpeg/VideoDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace refit::host {
+namespace {
+
+using Colour = std::array<std::uint8_t, 4>;
+
+Texture solid(int width, int height, Colour c) {
+    Texture t(width, height);
+    auto& px = t.editPixels();
+    for (std::size_t i = 0; i < px.size(); i += 4)
+        std::copy(c.begin(), c.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
+    return t;
+}
+
+Colour pixel(const Texture& t, int x, int y) {
+    const auto* p = t.pixels().data() + (static_cast<std::size_t>(y) * t.width() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool near(Colour a, Colour b, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > tolerance)
+            return false;
+    return true;
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Scratch {
+    std::filesystem::path dir;
+    Scratch() {
+        char name[] = "/tmp/refit-visit-XXXXXX";
+        dir = mkdtemp(name);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+};
+
+constexpr Colour Red{220, 40, 40, 255}, Blue{40, 60, 220, 255}, Green{40, 200, 60, 255};
+
+TEST(VisitRecorder, SheetTimesInMinutesSecondsAndTenths) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (auto c : {Case{0, "0:00.0"}, Case{65.34, "1:05.3"}, Case{59.96, "1:00.0"},
+                   Case{-2, "0:00.0"}, Case{3600, "60:00.0"}})
+        EXPECT_EQ(sheetTime(c.seconds), c.text) << c.seconds;
+}
+
+TEST(VisitRecorder, ContactSheetPlacesEachPictureWithItsCaptionInRows) {
+    std::vector<SheetCell> cells;
+    for (Colour c : {Red, Blue, Green})
+        cells.push_back({solid(160, 90, c), 1.5,
+                         "a label far too long to fit under its picture "
+                         "so that it has to end in three dots"});
+    SheetLayout layout{.columns = 2, .cellWidth = 80, .margin = 4, .captionHeight = 36};
+    Texture sheet = makeContactSheet(cells, layout);
+    // Two columns of 80 px, two rows of 45 px pictures with their captions, margins around.
+    ASSERT_EQ(sheet.width(), 4 + 2 * (80 + 4));
+    ASSERT_EQ(sheet.height(), 4 + 2 * (45 + 36 + 4));
+    EXPECT_EQ(pixel(sheet, 4 + 40, 4 + 20), Red);
+    EXPECT_EQ(pixel(sheet, 4 + 84 + 40, 4 + 20), Blue);
+    EXPECT_EQ(pixel(sheet, 4 + 40, 4 + 85 + 20), Green);
+    // The caption is drawn under the picture, and a label never runs into the next column's
+    // margin.
+    Colour background = pixel(sheet, 1, 1);
+    int inked = 0;
+    for (int y = 4 + 45; y < 4 + 45 + 36; ++y)
+        for (int x = 4; x < 4 + 80; ++x)
+            inked += pixel(sheet, x, y) != background;
+    EXPECT_GT(inked, 50);
+    for (int y = 4 + 45; y < 4 + 45 + 36; ++y)
+        for (int x = 4 + 80; x < 4 + 84; ++x)
+            ASSERT_EQ(pixel(sheet, x, y), background) << x << "," << y;
+    // The empty place after the last picture stays background.
+    EXPECT_EQ(pixel(sheet, 4 + 84 + 40, 4 + 85 + 20), background);
+
+    EXPECT_THROW(makeContactSheet({}), std::invalid_argument);
+    EXPECT_THROW(makeContactSheet({SheetCell{}}), std::invalid_argument);
+}
+
+TEST(VisitRecorder, FrameTimeHistogramCountsEachBucket) {
+    FrameTimes times{{0.001, 0.004, 0.0041, 0.012, 0.031}};
+    EXPECT_EQ(times.summary(), "5 frames: median 4.1 ms, 95th percentile 31.0 ms, longest 31.0 ms");
+    std::string histogram = times.histogram(5);
+    EXPECT_NE(histogram.find("    0-5     ms      3 ###"), std::string::npos) << histogram;
+    EXPECT_NE(histogram.find("   10-15    ms      1 #"), std::string::npos) << histogram;
+    EXPECT_NE(histogram.find("   30-35    ms      1 #"), std::string::npos) << histogram;
+    EXPECT_EQ(histogram.find("5-10"), std::string::npos) << "empty buckets are left out";
+    EXPECT_EQ(FrameTimes{}.summary(), "no frames");
+}
+
+TEST(VisitRecorder, WritesTheVideoTheSheetOfItsPartsAndTheFrameTimes) {
+    Scratch scratch;
+    auto folder = scratch.dir / "out";
+    // An odd size: the video loses the last column and row.
+    VisitRecorder recorder(folder, 65, 49, 10);
+    recorder.beginPart(0, "red");
+    for (int i = 0; i < 6; ++i)
+        recorder.addFrame(solid(65, 49, Red), i * 0.1, 0.02);
+    recorder.beginPart(0.6, "nothing shown");
+    recorder.beginPart(0.6, "blue");
+    for (int i = 6; i < 12; ++i)
+        recorder.addFrame(solid(65, 49, Blue), i * 0.1, 0.03);
+    EXPECT_THROW(recorder.addFrame(solid(64, 48, Blue), 1.2, 0.01), std::invalid_argument);
+    EXPECT_TRUE(std::filesystem::exists(folder / "visit.mp4.partial"));
+    VisitFiles files = recorder.finish();
+
+    EXPECT_EQ(files.video, folder / "visit.mp4");
+    EXPECT_EQ(files.frames, 12);
+    EXPECT_DOUBLE_EQ(files.seconds, 1.2);
+    EXPECT_FALSE(std::filesystem::exists(folder / "visit.mp4.partial"));
+    ffmpeg::VideoDecoder video("file:" + files.video.string(), "file");
+    EXPECT_EQ(video.width(), 64);
+    EXPECT_EQ(video.height(), 48);
+    EXPECT_NEAR(video.length(), 1.2, 0.11);
+    Texture shown;
+    video.seek(0.3);
+    video.convertTo(shown);
+    EXPECT_TRUE(near(pixel(shown, 32, 24), Red, 24));
+    video.seek(0.9);
+    video.convertTo(shown);
+    EXPECT_TRUE(near(pixel(shown, 32, 24), Blue, 24));
+
+    // One picture per part that had frames: the end of the red part, then the blue one.
+    auto sheet = decodeTexture(readText(files.sheet), files.sheet.string());
+    EXPECT_EQ(sheet->width(), 8 + 2 * (320 + 8));
+    EXPECT_TRUE(near(pixel(*sheet, 8 + 160, 8 + 100), Red, 2));
+    EXPECT_TRUE(near(pixel(*sheet, 8 + 328 + 160, 8 + 100), Blue, 2));
+
+    std::string times = readText(files.frameTimes);
+    EXPECT_NE(times.find("12 frames: median 20.0 ms"), std::string::npos) << times;
+}
+
+TEST(VisitRecorder, AnUnfinishedRecordingLeavesNoVideo) {
+    Scratch scratch;
+    {
+        VisitRecorder recorder(scratch.dir, 32, 32, 30);
+        recorder.addFrame(solid(32, 32, Green), 0, 0.01);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.dir));
+    std::ofstream(scratch.dir / "file") << "in the way";
+    try {
+        VisitRecorder recorder(scratch.dir / "file", 32, 32, 30);
+        FAIL() << "a file where the folder goes";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with((scratch.dir / "file").string() +
+                                                      ": cannot make the folder: "))
+            << e.what();
+    }
+}
+
+} // namespace
+} // namespace refit::host

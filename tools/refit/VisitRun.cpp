@@ -1,0 +1,186 @@
+// `refit run` headless: the visit that ships with the content, played by its script on the AR
+// camera and recorded (see VisitRecorder.h).
+
+#include "refit/Run.h"
+
+#include "platform/ar/Tracking.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/backends/Screen.h"
+#include "platform/core/Log.h"
+#include "platform/runner/ScriptRunner.h"
+#include "platform/scene/JsonText.h"
+#include "refit/Console.h"
+#include "refit/VisitRecorder.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <streambuf>
+
+namespace refit::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The runner's JSON lines, one at a time, to a function: the visit shows its notes as the parts
+// of the progress bar and keeps the rest out of a person's console.
+class LineSink : public std::streambuf {
+public:
+    explicit LineSink(std::function<void(const std::string&)> line) : line_(std::move(line)) {}
+
+protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof())
+            return 0;
+        if (c == '\n') {
+            line_(pending_);
+            pending_.clear();
+        } else {
+            pending_.push_back(static_cast<char>(c));
+        }
+        return c;
+    }
+
+private:
+    std::function<void(const std::string&)> line_;
+    std::string pending_;
+};
+
+// About how many frames the script plays: the progress bar's whole. Steps that wait for a
+// condition count as nothing, input steps as the frames they take.
+double scriptFrames(const nlohmann::json& script) {
+    const nlohmann::json* steps = &script;
+    double dt = 1.0 / 60;
+    if (script.is_object()) {
+        if (script.contains("dt") && script["dt"].is_number())
+            dt = script["dt"].get<double>();
+        if (!script.contains("steps"))
+            return 0;
+        steps = &script["steps"];
+    }
+    if (!steps->is_array())
+        return 0;
+    double total = 0;
+    for (const auto& step : *steps) {
+        if (!step.is_object())
+            continue;
+        double stepDt =
+            step.contains("dt") && step["dt"].is_number() ? step["dt"].get<double>() : dt;
+        if (step.contains("seconds") && step["seconds"].is_number() && stepDt > 0)
+            total += std::ceil(step["seconds"].get<double>() / stepDt);
+        else if (step.contains("frames") && step["frames"].is_number())
+            total += step["frames"].get<double>();
+        else if (step.contains("click"))
+            total += 2;
+    }
+    return total;
+}
+
+} // namespace
+
+std::string visitScriptOf(const RunOptions& options, const std::string& assetsRoot,
+                          bool targetIsProject) {
+    if (!options.visit.empty())
+        return options.visit;
+    if (options.secondsGiven || !targetIsProject)
+        return {};
+    std::filesystem::path shipped = std::filesystem::path(assetsRoot) / "visit.json";
+    return std::filesystem::is_regular_file(shipped) ? shipped.string() : std::string{};
+}
+
+int playVisit(World& world, Screen& screen, RunConsole& console, const RunOptions& options,
+              const std::string& scriptFile) {
+    nlohmann::json script;
+    try {
+        script = parseJsonText(readRegularFile(scriptFile, scriptFile));
+    } catch (const AssetError& e) {
+        std::cerr << fmt::format("refit run: --visit: {}\n", e.what());
+        return 2;
+    } catch (const JsonTextError& e) {
+        std::cerr << fmt::format("refit run: {}: {}\n", scriptFile, e.what());
+        return 2;
+    }
+    double length = scriptFrames(script);
+    double dt = script.is_object() && script.contains("dt") && script["dt"].is_number()
+                    ? script["dt"].get<double>()
+                    : 1.0 / 60;
+    int fps = std::clamp(static_cast<int>(std::lround(1.0 / std::max(dt, 1e-3))), 1, 120);
+
+    std::unique_ptr<VisitRecorder> recorder;
+    try {
+        recorder = std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps);
+    } catch (const std::exception& e) {
+        std::cerr << fmt::format("refit run: --out {}\n", e.what());
+        return 1;
+    }
+    std::string part;
+    LineSink sink([&](const std::string& line) {
+        if (line.find("\"note\"") == std::string::npos)
+            return;
+        auto parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_object() && parsed.contains("note") && parsed["note"].is_string()) {
+            part = parsed["note"].get<std::string>();
+            recorder->beginPart(world.time().realTime, part);
+        }
+    });
+    std::ostream lines(&sink);
+    ScriptRunner runner(world, lines);
+    runner.setCapture([&](const std::string& file) {
+        try {
+            screen.savePng(file);
+            console.say(fmt::format("wrote {}", file));
+        } catch (const std::exception& e) {
+            throw ScriptError(e.what());
+        }
+    });
+    bool tracked = false;
+    double played = 0;
+    Clock::time_point frameStart = Clock::now();
+    runner.setFrameHook([&] {
+        double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
+        console.frame(world);
+        recorder->addFrame(screen.readPixels(), world.time().realTime, took);
+        if (length > 0)
+            console.progress(++played / length, part);
+        if (options.trackAfterGiven && !tracked && options.trackAfter >= 0 &&
+            world.time().realTime >= options.trackAfter) {
+            tracked = true;
+            for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
+                t->setStatus(TrackingStatus::Tracked);
+        }
+        frameStart = Clock::now();
+    });
+    try {
+        runner.run(script);
+    } catch (const ScriptError& e) {
+        console.endProgress();
+        std::cerr << fmt::format("refit run: {}: {}\n", scriptFile, e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        console.endProgress();
+        std::cerr << fmt::format("refit run: {}\n", e.what());
+        return 1;
+    }
+    console.progress(1, part);
+    console.endProgress();
+    VisitFiles files;
+    try {
+        files = recorder->finish();
+    } catch (const std::exception& e) {
+        std::cerr << fmt::format("refit run: {}\n", e.what());
+        return 1;
+    }
+    console.say(fmt::format("frame times: {}", recorder->frameTimes().summary()));
+    console.say(fmt::format("wrote {} ({} frames, {:.1f} s)", files.video.string(), files.frames,
+                            files.seconds));
+    if (!files.sheet.empty())
+        console.say(fmt::format("wrote {}", files.sheet.string()));
+    console.say(fmt::format("wrote {}", files.frameTimes.string()));
+    return 0;
+}
+
+} // namespace refit::host
