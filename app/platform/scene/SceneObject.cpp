@@ -127,23 +127,8 @@ void SceneObject::markTransformDirty(TransformDirty level) {
     if (transformDirty_ >= level)
         return; // the subtree is at least as stale already
     transformDirty_ = level;
-    markChildrenDirty(level);
-}
-
-void SceneObject::markChildrenDirty(TransformDirty level) {
     for (auto& c : children_)
         c->markTransformDirty(level);
-}
-
-void SceneObject::placeTranslation() {
-    const Vec3& p = localPosition_;
-    if (parent_) {
-        const Mat4& m = parent_->localToWorld_;
-        localToWorld_[3] = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.0f;
-    } else {
-        localToWorld_[3] = Vec4(p, 1);
-    }
-    markChildrenDirty(TransformDirty::Translation);
 }
 
 void SceneObject::setLocalRotation(const Quat& q) {

@@ -51,14 +51,14 @@ public:
     // By value: a position just computed stays in registers.
     void setLocalPosition(Vec3 p) {
         localPosition_ = p;
-        // A current object has a current parent, so its translation is redone at once (as the
-        // full product would give it); a stale one is redone when read.
         if (transformDirty_ != TransformDirty::None)
-            return;
+            return; // redone when read
+        // A root with nothing below it has its translation at once; anything else is marked
+        // and redone when read, so that moves nobody reads cost no products.
         if (!parent_ && children_.empty())
             localToWorld_[3] = Vec4(p, 1);
         else
-            placeTranslation();
+            markTransformDirty(TransformDirty::Translation);
     }
     const Quat& localRotation() const { return localRotation_; }
     void setLocalRotation(const Quat& q);
@@ -141,8 +141,6 @@ private:
     // An object is always at least as stale as its parent.
     enum class TransformDirty : std::uint8_t { None, Translation, Full };
     void markTransformDirty(TransformDirty level = TransformDirty::Full);
-    void markChildrenDirty(TransformDirty level);
-    void placeTranslation();
     const Mat4& updateLocalToWorld() const;
     void setSceneRecursive(Scene* scene);
     void updateActiveInHierarchy(bool parentActive, bool notify);
