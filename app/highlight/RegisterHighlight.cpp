@@ -9,6 +9,7 @@
 #include "highlight/OutlineController.h"
 #include "highlight/OutlineManager.h"
 #include "highlight/OutlinePostEffect.h"
+#include "highlight/PieceGlow.h"
 #include "highlight/SetLayer.h"
 #include "platform/render/RegisterRender.h"
 #include "platform/scene/Reflection.h"
@@ -26,6 +27,7 @@ void registerHighlight(TypeRegistry& registry) {
     registry.add<OutlineManager>();
     registry.add<OutlinePostEffect>();
     registry.add<SetLayer>();
+    registry.add<PieceGlow>();
     registry.add<CameraDepthEnabler>();
 }
 

@@ -4,6 +4,12 @@
 // its render phase, waited for to the end. The rasterizer's thread count (LP_NUM_THREADS, all
 // cores when unset) decides most of the figures, so it is recorded with them. Render/Plan/...
 // times the planning of such a frame alone, without drawing it.
+//
+// After its timed loop each Render/Exhibit benchmark draws a few more frames with every pass
+// waited for, and reports each pass's share of a frame as counters "cpu ms <pass>" (processor
+// time of all threads, which a busy machine disturbs least) and "ms <pass>" (the clock), passes
+// of the same kind summed per frame, so that a change to one pass shows where it went. Their
+// cpu_time is the whole process's (the rasterizer's threads included).
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -18,11 +24,14 @@
 #include "platform/model/Model.h"
 #include "platform/model/ModelInstance.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/FramePlanner.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Light.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/RenderImage.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -33,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -161,6 +171,47 @@ void recordContext() {
 
 namespace {
 
+// What a pass is, for its counter: its label, and for image copies the shader and pass that
+// drew it and the size of the target ("blit Hidden/Blur 0 320x180").
+std::string passKey(const RenderPass& pass) {
+    std::string key = pass.label;
+    bool blits = !pass.ops.empty();
+    for (const PlanOp& op : pass.ops)
+        blits = blits && std::holds_alternative<plan::Blit>(op);
+    if (blits) {
+        const auto& blit = std::get<plan::Blit>(pass.ops.front());
+        key += blit.shader ? " " + blit.shader->name() + " " + std::to_string(blit.firstPass)
+                           : std::string(" copy");
+    }
+    return key + " " + std::to_string(pass.width) + "x" + std::to_string(pass.height);
+}
+
+// Draws frames with every pass waited for and sets two counters per kind of pass: its
+// milliseconds per frame on the clock and in processor time.
+void countPasses(benchmark::State& state, World& world, GlDevice& device) {
+    constexpr int Frames = 20;
+    std::map<std::string, std::pair<double, double>> seconds; // wall, processor
+    device.observePasses([&](const RenderPass& pass, double wall, double cpu) {
+        auto& sum = seconds[passKey(pass)];
+        sum.first += wall;
+        sum.second += cpu;
+    });
+    for (int i = 0; i < Frames; ++i) {
+        world.step(1.0f / 60);
+        device.finish();
+    }
+    device.observePasses({});
+    double wall = 0, cpu = 0;
+    for (const auto& [key, sum] : seconds) {
+        state.counters["ms " + key] = sum.first * 1000 / Frames;
+        state.counters["cpu ms " + key] = sum.second * 1000 / Frames;
+        wall += sum.first;
+        cpu += sum.second;
+    }
+    state.counters["ms passes"] = wall * 1000 / Frames;
+    state.counters["cpu ms passes"] = cpu * 1000 / Frames;
+}
+
 void renderExhibit(benchmark::State& state, int width, int height, Highlight highlight) {
     ExhibitScene scene(width, height, highlight);
     state.SetLabel(GlContext::current()->description());
@@ -174,12 +225,14 @@ void renderExhibit(benchmark::State& state, int width, int height, Highlight hig
         static_cast<double>(device.drawCalls()) / static_cast<double>(state.iterations());
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    countPasses(state, *scene.world, device);
 }
 
 // Render/ExhibitScene/720p: the whole exhibit scene as a visitor sees it in the detail of a
 // piece: the specimen with two pieces out, the UI (layout, hit testing, text, draw list) and
-// the carousel, one frame per world step.
-void renderExhibitScene(benchmark::State& state) {
+// the carousel, one frame per world step. /HardEdges: without the project's edge smoothing, which
+// shows what the smoothing pass costs.
+void renderExhibitScene(benchmark::State& state, bool smoothEdges) {
     registerAll();
     Log::instance().setEcho(false);
     World world(REFIT_ASSETS_DIR);
@@ -187,12 +240,46 @@ void renderExhibitScene(benchmark::State& state) {
     world.loadScene("scenes/exhibit.json");
     auto& renderer = GlRenderer::install(world);
     renderer.setScreenSize(1280, 720);
+    if (!smoothEdges)
+        Graphics::of(world).setSmoothEdges(false);
     for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
         t->setStatus(TrackingStatus::Tracked);
     world.advance(2.0, 1.0f / 30);
     auto& device = GlDevice::instance();
     for (auto _ : state) {
         world.step(1.0f / 60);
+        device.finish();
+    }
+}
+
+// Render/SmoothEdges/720p: the edge smoothing pass alone (the copy it reads and the pass) over a
+// 720p screen that geometry covers whole, the most it can cost; executed straight on the device.
+void smoothEdgesPass(benchmark::State& state) {
+    registerAll();
+    World world(REFIT_ASSETS_DIR);
+    auto unlit = ShaderLibrary::of(world).find("Refit/Unlit");
+    GlRenderer::install(world);
+    auto& device = GlDevice::instance();
+    RenderImage picture(RenderImageDesc{1280, 720, 24}), screen(RenderImageDesc{1280, 720, 24});
+    auto slab = primitives::cube(100);
+    FramePlan plan;
+    plan.views.emplace_back().projection = glm::perspective(1.0f, 16.0f / 9, 0.1f, 100.0f);
+    RenderPass& draw = plan.passes.emplace_back();
+    draw.target = &picture;
+    draw.width = 1280;
+    draw.height = 720;
+    draw.ops.push_back(plan::Clear{true, true, {0.2f, 0.3f, 0.5f, 1}});
+    plan::Draw cube;
+    cube.mesh = slab;
+    cube.indexCount = static_cast<std::uint32_t>(slab->indices.size());
+    cube.shader = unlit.get();
+    cube.model = glm::translate(Mat4(1), Vec3(0, 0, 60));
+    draw.ops.push_back(cube);
+    device.execute(plan);
+    plan.passes.front().target = &screen;
+    plan.passes.front().ops = {plan::Blit{&picture}, plan::SmoothEdges{}};
+    for (auto _ : state) {
+        device.execute(plan);
         device.finish();
     }
 }
@@ -222,7 +309,14 @@ void registerAllBenchmarks() {
     benchmark::RegisterBenchmark("Render/Plan/Exhibit/GlowCommandList", planExhibit,
                                  Highlight::GlowCommandList)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Render/ExhibitScene/720p", renderExhibitScene)
+    benchmark::RegisterBenchmark("Render/SmoothEdges/720p", smoothEdgesPass)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Render/ExhibitScene/720p", renderExhibitScene, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Render/ExhibitScene/720p/HardEdges", renderExhibitScene, false)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0)
         ->UseRealTime();
@@ -247,6 +341,7 @@ void registerAllBenchmarks() {
                                          variant.highlight)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.0)
+                ->MeasureProcessCPUTime()
                 ->UseRealTime();
         }
 }

@@ -203,6 +203,52 @@ TEST_F(AuthoringTest, MarkerCaptureStoresLocalPosesAndWritesTheRecords) {
                                              "Assign a caillou Setting"}));
 }
 
+// A record's language variant takes the tools' new values and keeps its own texts, so the
+// visitor reads the same piece in either language; a broken variant stops the writing there.
+TEST_F(AuthoringTest, LanguageVariantsTakeTheNewValuesAndKeepTheirTexts) {
+    fs::create_directories(root / "records/fr");
+    for (int i : {0, 5})
+        fs::copy_file(
+            fs::path(test::assetsDir()) / "records/fr" / fs::path(recordPath(i)).filename(),
+            root / "records/fr" / fs::path(recordPath(i)).filename(), fs::copy_options::none);
+    auto french = [&](int i) {
+        return nlohmann::json::parse(
+            readFile(root / "records/fr" / fs::path(recordPath(i)).filename()));
+    };
+    nlohmann::json before5 = french(5);
+    writeFile(root / "scenes/markers.json", R"({"objects": [
+      {"name": "Marker0", "position": [0.1, 0.2, 0.3],
+       "components": [{"type": "SetArrowPositionRecordAsset",
+                       "caillouSetting": "records/piece_000.json"}]}]})");
+    auto result = authoring::runMarkerPoseCapture(*world, "scenes/markers.json");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.written,
+              (std::vector<std::string>{"records/piece_000.json", "records/fr/piece_000.json"}));
+    nlohmann::json en = recordJson(0), fr = french(0);
+    EXPECT_NEAR(fr["localhitArrowPosition"][2].get<float>(), 0.3f, 1e-6);
+    EXPECT_EQ(fr["labelText"], "Éclat d’ouverture");
+    EXPECT_EQ(fr["$schema"], "../../schemas/record.schema.json");
+    for (const char* own : {"labelText", "detailText", "$schema"}) {
+        EXPECT_NE(fr[own], en[own]) << own;
+        fr.erase(own);
+        en.erase(own);
+    }
+    EXPECT_EQ(fr, en);
+    EXPECT_EQ(french(5), before5) << "a record the tool left alone leaves its variant alone";
+
+    writeFile(root / "records/fr/piece_000.json", "{");
+    std::string englishBefore = record(0);
+    writeFile(root / "scenes/markers.json", R"({"objects": [
+      {"name": "Marker0", "position": [0.4, 0.2, 0.3],
+       "components": [{"type": "SetArrowPositionRecordAsset",
+                       "caillouSetting": "records/piece_000.json"}]}]})");
+    world = std::make_unique<World>(root.string());
+    result = authoring::runMarkerPoseCapture(*world, "scenes/markers.json");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("records/fr/piece_000.json"), std::string::npos) << result.error;
+    EXPECT_EQ(record(0), englishBefore) << "neither language is written";
+}
+
 // A record that would not load again (a pose that is not a number becomes null in JSON) is not
 // written: the exhibit would refuse to start on it.
 // A run killed while writing leaves a temporary file; the next run removes it, whether or not it

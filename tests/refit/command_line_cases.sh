@@ -41,11 +41,20 @@ check 2 "--seconds -1: expected a length from 0" "${run[@]}" --seconds -1
 check 2 "--seconds nan: expected a length from 0" "${run[@]}" --seconds nan
 check 2 "--width 16384: expected 16 to 8192 pixels" "${run[@]}" --width 16384 --height 16384
 check 2 "--height 0: expected 16 to 8192 pixels" "${run[@]}" --height 0
+check 2 "--dpi 5: expected 20 to 2000 dots per inch" "${run[@]}" --dpi 5
+check 2 "--dpi nan: expected 20 to 2000 dots per inch" "${run[@]}" --dpi nan
 check 2 "--frame-every 0: expected a number of seconds above 0" "${run[@]}" --frame-every 0
 check 1 "--frames /proc/refit-frames: cannot make the folder" "${run[@]}" --seconds 0.1 \
     --frames /proc/refit-frames
 check 0 "frames played" "${run[@]}" --seconds 0.1
 check 0 "scene: scenes/welcome.json" "${run[@]}" --seconds 0.1
+# The demo's target has its description and picture: a clean start reports no error.
+demo=$(timeout 60 "$refit" "${run[@]}" --seconds 0.1 2>&1 </dev/null)
+if [[ "$demo" == *"error"* ]]; then
+    echo "FAILED: refit ${run[*]} --seconds 0.1 reported an error:"
+    echo "$demo" | sed 's/^/    /'
+    failures=$((failures + 1))
+fi
 check 2 "--log-file /proc/refit-log/x: cannot write the file" "${run[@]}" --seconds 0.1 \
     --log-file /proc/refit-log/x
 check 1 "--language ../fr: expected a language tag such as en or fr" "${run[@]}" --seconds 0.1 \

@@ -139,6 +139,25 @@ TEST_F(FramePlannerTest, WithoutACameraOnTheScreenTheScreenIsClearedBlack) {
     EXPECT_EQ(p.passes[1].height, 16);
 }
 
+TEST_F(FramePlannerTest, EdgesAreSmoothedAfterTheCamerasAndBeforeTheUiWhenAsked) {
+    auto& screenCamera = addCamera("Main Camera");
+    addShape("Cube", {0, 0, 0});
+    Graphics::of(*world).uiDrawList().quads.push_back(UiQuad{});
+    EXPECT_EQ(pass(plan(), "smooth edges"), nullptr); // off unless the project asks
+
+    Graphics::of(*world).setSmoothEdges(true);
+    FramePlan p = plan();
+    EXPECT_THAT(passLabels(p), ElementsAre("Main Camera clear", "Main Camera opaque",
+                                           "Main Camera transparent", "smooth edges", "ui"));
+    const RenderPass* smooth = pass(p, "smooth edges");
+    EXPECT_EQ(smooth->target, &Graphics::of(*world).screenImage());
+    EXPECT_TRUE(std::holds_alternative<plan::SmoothEdges>(smooth->ops.at(0)));
+
+    // Nothing drew the screen but its black clear: nothing to smooth.
+    screenCamera.targetTexture = std::make_shared<RenderImage>(RenderImageDesc{32, 16, 24});
+    EXPECT_EQ(pass(plan(), "smooth edges"), nullptr);
+}
+
 TEST_F(FramePlannerTest, EachCameraDrawsTheLayersOfItsCullingMask) {
     auto& base = addCamera("Base", 0);
     base.cullingMask = 1 << 0;

@@ -32,6 +32,33 @@ TEST_F(ControllerTest, ScrollToReportsTheRowSettledAtOnceThenMovesThere) {
     EXPECT_EQ(settled.size(), 1u);
 }
 
+TEST_F(ControllerTest, FollowingARowScrollsOnlyToANewRow) {
+    struct Case {
+        const char* what;
+        float row;
+        std::vector<int> settled; // rows reported by this call
+    };
+    // Played in order, each on the state the previous one left.
+    const Case cases[] = {
+        {"no row chosen", -1, {}},
+        {"not a number", NAN, {}},
+        {"a new row, truncated", 4.7f, {4}},
+        {"the row it already heads to", 4, {}},
+        {"another row while moving", 9, {9}},
+        {"beyond the end: the last row", 500, {102}},
+    };
+    for (const Case& k : cases) {
+        settled.clear();
+        controller->FollowRow(k.row);
+        EXPECT_EQ(settled, k.settled) << k.what;
+    }
+    advance(1);
+    EXPECT_FLOAT_EQ(controller->position(), 102.0f);
+    settled.clear();
+    controller->FollowRow(102);
+    EXPECT_TRUE(settled.empty()) << "the row it rests on";
+}
+
 TEST_F(ControllerTest, AScrollRunsOnUnscaledTime) {
     world->setTimeScale(0);
     controller->ScrollTo(2, 0.2f);

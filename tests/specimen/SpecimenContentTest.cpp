@@ -60,7 +60,7 @@ TEST(SpecimenContent, VideoDataLinesRecordsAndMarkersAgree) {
         fs::create_directories(root / d);
     SpecimenSummary summary = exhibitSummary();
     auto written = writeSpecimenContent(summary, root);
-    EXPECT_EQ(written.size(), 105u);
+    EXPECT_EQ(written.size(), 208u);
 
     std::ifstream in(root / "video/videodata.txt");
     std::vector<std::string> lines;
@@ -86,10 +86,40 @@ TEST(SpecimenContent, VideoDataLinesRecordsAndMarkersAgree) {
         EXPECT_EQ(r["videoIndex"], place.clip);
         EXPECT_GT(r["videoEndTime"].get<float>(), r["videoStartTime"].get<float>());
         EXPECT_EQ(r["labelText"], pieceLabel(summary.removals[record]));
+        // The French variant is the same piece in other words.
+        json fr =
+            json::parse(std::ifstream(root / fmt::format("records/fr/piece_{:03}.json", record)));
+        EXPECT_EQ(fr["labelText"], pieceLabel(summary.removals[record], ContentLanguage::French));
+        EXPECT_NE(fr["detailText"], r["detailText"]);
+        for (const char* own : {"labelText", "detailText", "$schema"}) {
+            fr.erase(own);
+            r.erase(own);
+        }
+        EXPECT_EQ(fr, r);
         ++record;
     }
     EXPECT_EQ(record, 103);
     EXPECT_EQ(lines[110].substr(0, 3), "NUC");
+    // Each phase has its own French name, and the detail ends with the place in the sequence.
+    struct Case {
+        int record;
+        const char* label;
+        const char* ending;
+    };
+    for (const Case& c : {Case{0, "Éclat d’ouverture", "1 sur 103 (ouverture)."},
+                          Case{5, "Éclat cortical 5", "6 sur 103 (décorticage)."},
+                          Case{52, "Lame à crête", "53 sur 103 (crête)."},
+                          Case{86, "Tablette de ravivage", "87 sur 103 (ravivage)."},
+                          Case{90, "Lamelle 4", "91 sur 103 (lamelles)."},
+                          Case{102, "Nucléus", "103 sur 103 (nucléus)."}}) {
+        const SpecimenPiece& p = summary.removals[static_cast<std::size_t>(c.record)];
+        EXPECT_EQ(pieceLabel(p, ContentLanguage::French), c.label);
+        EXPECT_TRUE(pieceDetail(p, c.record, 103, ContentLanguage::French).ends_with(c.ending))
+            << pieceDetail(p, c.record, 103, ContentLanguage::French);
+    }
+    EXPECT_NE(pieceDetail(summary.removals[90], 90, 103, ContentLanguage::French).find("réfléchi"),
+              std::string::npos)
+        << "the hinged bladelet says so";
 
     json scene = json::parse(std::ifstream(root / "scenes/markers.json"));
     const json& markers = scene["objects"][0]["children"];

@@ -2,6 +2,8 @@
 
 #include "platform/ui/toolkit/CanvasScaler.h"
 
+#include <cmath>
+
 namespace refit::test {
 namespace {
 
@@ -109,6 +111,41 @@ TEST_F(LayoutTest, AScalerLaysTheCanvasOutAtItsReferenceSize) {
     input().setScreenSize({1920, 1080});
     ui().layout();
     EXPECT_EQ(ui().screenRectOf(panel), (UiRect{{100, 100}, {300, 200}}));
+}
+
+TEST_F(LayoutTest, APhysicalSizeScalerKeepsUnitsTheSameSizeOnEveryDensity) {
+    SceneObject& c = canvas("Canvas");
+    auto& scaler = c.addComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ConstantPhysicalSize;
+    SceneObject& button = box("Button", c, {0, 0}, {48, 48});
+    struct Case {
+        const char* what;
+        Vec2 screen;
+        float dpi;
+        float side; // the button's side on the screen, in pixels
+    };
+    const Case cases[] = {
+        {"reference density", {1280, 720}, 160, 48},
+        {"a dense phone", {1080, 1920}, 480, 144},
+        {"a tablet", {2048, 1536}, 264, 79.2f},
+        {"unknown density: a tablet of the screen's shorter side", {1920, 1080}, 0, 72},
+        {"unknown density, portrait", {720, 1280}, 0, 48},
+        {"a density that is no number counts as unknown", {1024, 768}, NAN, 51.2f},
+    };
+    for (const Case& k : cases) {
+        input().setScreenSize(k.screen);
+        ui().screenDpi = k.dpi;
+        ui().layout();
+        UiRect r = ui().screenRectOf(button);
+        EXPECT_NEAR(r.size().x, k.side, 1e-3) << k.what;
+        EXPECT_NEAR(r.size().y, k.side, 1e-3) << k.what;
+        // The canvas still covers the whole screen.
+        EXPECT_NEAR(ui().screenRectOf(c).max.x, k.screen.x, 1e-3) << k.what;
+    }
+    scaler.referenceDpi = 0; // unusable: screen pixels
+    ui().screenDpi = 320;
+    ui().layout();
+    EXPECT_EQ(ui().screenRectOf(button).size(), Vec2(48, 48));
 }
 
 TEST_F(LayoutTest, ScaleActsAboutThePivotAndReachesChildren) {

@@ -139,6 +139,23 @@ TEST_F(VideoPanelTest, PositionBarShowsProgressAndSeeksWhenMoved) {
     EXPECT_NEAR(slider->value(), 0.5, 0.002) << "and is put back where the clip is";
 }
 
+TEST_F(VideoPanelTest, AClipThatCannotBeOpenedBringsThePanelWithItsNotice) {
+    SceneObject& notice = createObject("Notice", &screen());
+    panel->failureNotice = Ref<SceneObject>(notice);
+    step();
+    EXPECT_FALSE(notice.activeSelf());
+    controller->Prepare("clips/none.mp4");
+    step();
+    EXPECT_TRUE(panel->isOpen()) << "the visitor sees why nothing plays";
+    EXPECT_TRUE(notice.activeSelf());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(logTexts(LogLevel::Error).size(), 1u) << "the player's own report";
+    // The next clip that plays takes the notice away.
+    watch(5);
+    EXPECT_FALSE(notice.activeSelf());
+    EXPECT_TRUE(panel->isOpen());
+}
+
 TEST_F(VideoPanelTest, MissingPartsAreNamedInTheLog) {
     auto& lonely = createObject("Lonely");
     auto& bare = lonely.addComponent<VideoPanel>();

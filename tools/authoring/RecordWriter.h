@@ -1,6 +1,8 @@
 #pragma once
 // Writes records back to their files after a tool has changed them in memory, each file
-// atomically and only when its contents differ. A failure stops the writing: the files before
+// atomically and only when its contents differ. A record's language variants (records/fr/...)
+// are written with it: they keep their own label and detail texts and take every other field
+// from the record, so the languages stay in step. A failure stops the writing: the files before
 // it are fully written, it and the ones after are as they were.
 
 #include "authoring/ToolResult.h"

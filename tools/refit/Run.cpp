@@ -5,6 +5,7 @@
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/ui/toolkit/UiSystem.h"
 #include "refit/Console.h"
 #include "refit/Project.h"
 
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace refit::host {
 
@@ -57,7 +60,7 @@ int run(const RunOptions& options) {
                                                options.verbose ? RunConsole::Detail::Verbose
                                                : options.quiet ? RunConsole::Detail::Quiet
                                                                : RunConsole::Detail::Person,
-                                               options.logFile);
+                                               options.logFile, isatty(STDOUT_FILENO) == 1);
     } catch (const std::exception& e) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 2;
@@ -84,6 +87,8 @@ int run(const RunOptions& options) {
         window.height = options.height;
         renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
+        UiSystem::of(*world).screenDpi =
+            static_cast<float>(options.dpi > 0 ? options.dpi : renderer->dotsPerInch());
     } catch (const std::exception& e) {
         logWarning("refit run: no rendering: {}", e.what());
         if (!options.verbose)

@@ -26,6 +26,8 @@ struct RunOptions {
     std::string logFile;     // the engine's whole log into this file
     int width = 1280;
     int height = 720;
+    // --dpi: the screen's density for the UI's physical size; 0: the display's, else a tablet's.
+    double dpi = 0;
     std::string framesDir; // headless: write a frame every frameEvery seconds here
     double frameEvery = 1.0;
     std::string screenshot; // headless: the last frame as a PNG

@@ -12,6 +12,8 @@ namespace refit::host {
 namespace {
 constexpr double MaxSeconds = 7 * 24 * 3600.0;
 constexpr float MaxDt = 1.0f;
+constexpr double MinDpi = 20;
+constexpr double MaxDpi = 2000;
 } // namespace
 
 std::string checkRunOptions(const RunOptions& o) {
@@ -28,6 +30,9 @@ std::string checkRunOptions(const RunOptions& o) {
     if (static_cast<long>(o.width) * o.height > MaxScreenPixels)
         return fmt::format("--width {} --height {}: at most {} pixels in all", o.width, o.height,
                            MaxScreenPixels);
+    if (!std::isfinite(o.dpi) || o.dpi < 0 || (o.dpi > 0 && (o.dpi < MinDpi || o.dpi > MaxDpi)))
+        return fmt::format("--dpi {}: expected {} to {} dots per inch (0: the display's)", o.dpi,
+                           MinDpi, MaxDpi);
     if (!std::isfinite(o.frameEvery) || o.frameEvery <= 0)
         return fmt::format("--frame-every {}: expected a number of seconds above 0", o.frameEvery);
     if (!std::isfinite(o.trackAfter))

@@ -19,6 +19,9 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--log-file", o->logFile, "Write the engine's whole log into this file");
     cmd->add_option("--width", o->width, "Screen width");
     cmd->add_option("--height", o->height, "Screen height");
+    cmd->add_option("--dpi", o->dpi,
+                    "Screen density for the interface's size (default: the display's, headless "
+                    "a tablet's)");
     cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
     cmd->add_option("--frame-every", o->frameEvery, "Seconds between written frames");
     cmd->add_option("--screenshot", o->screenshot, "Headless: the last frame as PNG");

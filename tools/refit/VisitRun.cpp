@@ -10,6 +10,7 @@
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/JsonText.h"
 #include "refit/Console.h"
+#include "refit/TrackAfter.h"
 #include "refit/VisitRecorder.h"
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 
 namespace refit::host {
@@ -137,21 +139,22 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
             throw ScriptError(e.what());
         }
     });
-    bool tracked = false;
+    std::optional<TrackAfter> trackAfter;
+    if (options.trackAfterGiven)
+        trackAfter.emplace(world, options.trackAfter);
     double played = 0;
     Clock::time_point frameStart = Clock::now();
     runner.setFrameHook([&] {
+        // A frame's time: the step and its drawing, read back (which waits for the drawing to
+        // end); the encoding that follows is the recording's, not the exhibit's.
+        Texture picture = screen.readPixels();
         double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
         console.frame(world);
-        recorder->addFrame(screen.readPixels(), world.time().realTime, took);
+        recorder->addFrame(picture, world.time().realTime, took);
         if (length > 0)
             console.progress(++played / length, part);
-        if (options.trackAfterGiven && !tracked && options.trackAfter >= 0 &&
-            world.time().realTime >= options.trackAfter) {
-            tracked = true;
-            for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
-                t->setStatus(TrackingStatus::Tracked);
-        }
+        if (trackAfter)
+            trackAfter->frame();
         frameStart = Clock::now();
     });
     try {

@@ -42,6 +42,115 @@ std::string cortexShare(const SpecimenPiece& p) {
     return "Its outer face carries no cortex, only the scars of earlier removals.";
 }
 
+std::string terminationFr(const SpecimenPiece& p) {
+    return p.hinge ? "une terminaison réfléchie : la fracture s’est recourbée vers l’extérieur et "
+                     "a cassé en une extrémité arrondie au lieu de filer jusqu’au bout"
+                   : "une terminaison en plume : la fracture s’est amincie jusqu’à un bord "
+                     "tranchant et translucide";
+}
+
+std::string cortexShareFr(const SpecimenPiece& p) {
+    int percent = static_cast<int>(std::lround(p.cortex * 100));
+    if (percent >= 95)
+        return "Sa face externe est entièrement corticale : c’est la peau crayeuse et claire du "
+               "rognon.";
+    if (percent >= 10)
+        return fmt::format("Environ {} % de sa face externe est encore couverte de cortex, la "
+                           "peau crayeuse et claire du rognon ; le reste montre les négatifs "
+                           "d’enlèvements antérieurs.",
+                           percent);
+    if (percent > 0)
+        return "Une trace de cortex subsiste sur son bord ; sa face externe montre les négatifs "
+               "d’enlèvements antérieurs.";
+    return "Sa face externe ne porte pas de cortex, seulement les négatifs d’enlèvements "
+           "antérieurs.";
+}
+
+// The knapping phases as a French reader names them.
+std::string phaseFr(const std::string& phase) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"opening", "ouverture"},     {"decortication", "décorticage"},
+        {"shaping", "mise en forme"}, {"crest", "crête"},
+        {"blade", "lames"},           {"tablet", "ravivage"},
+        {"bladelet", "lamelles"},     {"core", "nucléus"}};
+    for (auto& [en, fr] : names)
+        if (phase == en)
+            return fr;
+    return phase;
+}
+
+std::string pieceDetailFr(const SpecimenPiece& p, int record, int pieces) {
+    std::string size =
+        fmt::format("{} de long, {} de large et {} d’épaisseur", millimetres(p.length),
+                    millimetres(p.width), millimetres(p.thickness));
+    int i = p.phaseIndex + 1;
+    std::string text;
+    if (p.phase == "opening") {
+        text = fmt::format(
+            "L’éclat d’ouverture, premier coup de la séquence. Détaché au percuteur dur près de "
+            "l’extrémité du rognon, il en a enlevé la calotte arrondie et laissé la surface plane "
+            "d’où les lames ont été débitées plus tard. Il mesure {}. {} Sa face interne est une "
+            "seule fracture conchoïdale : un bulbe de percussion marqué sous le point d’impact, "
+            "des ondes qui en rayonnent, et {}.",
+            size, cortexShareFr(p), terminationFr(p));
+    } else if (p.phase == "decortication") {
+        text = fmt::format(
+            "Éclat cortical {} sur {}, détaché pour dépouiller le rognon de son cortex crayeux "
+            "afin que le tailleur puisse voir le silex et juger de sa qualité. Il mesure {}. {} "
+            "Sous le point d’impact, sa face interne se gonfle en un bulbe de percussion de "
+            "percuteur dur ; les ondes qui l’entourent gardent la trace de la fracture qui a "
+            "traversé le silex, et il s’achève par {}.",
+            i, p.phaseCount, size, cortexShareFr(p), terminationFr(p));
+    } else if (p.phase == "shaping") {
+        text = fmt::format(
+            "Éclat de mise en forme {} sur {}, détaché depuis le bord du bloc vers le milieu de "
+            "sa face. Avec les éclats voisins, il a façonné l’arête, ou crête, qui allait guider "
+            "la première lame le long de la face. Il mesure {}. {} Il s’achève par {}.",
+            i, p.phaseCount, size, cortexShareFr(p), terminationFr(p));
+    } else if (p.phase == "crest") {
+        text = fmt::format(
+            "La lame à crête : la première lame, détachée depuis le plan de frappe tout droit le "
+            "long de l’arête préparée par les éclats de mise en forme. Son dos porte leurs "
+            "négatifs, venus des deux côtés, et son enlèvement a ouvert la face d’où les lames "
+            "régulières ont suivi. Elle mesure {} et s’achève par {}.",
+            size, terminationFr(p));
+    } else if (p.phase == "blade") {
+        text = fmt::format(
+            "Lame {} sur {} : un enlèvement long et étroit aux bords presque parallèles, détaché "
+            "depuis le plan de frappe le long des nervures laissées par les lames précédentes, si "
+            "bien que chaque lame préparait la suivante. Elle mesure {}. Son bulbe petit et "
+            "diffus indique un percuteur plus tendre, en bois de cervidé, et elle s’achève par "
+            "{}.",
+            i, p.phaseCount, size, terminationFr(p));
+    } else if (p.phase == "tablet") {
+        text = fmt::format(
+            "La tablette de ravivage : une tranche détachée en travers du sommet du nucléus pour "
+            "renouveler le plan de frappe, dont le bord était devenu écrasé et trop abrupt pour "
+            "d’autres lames. Sa face supérieure est l’ancien plan de frappe, avec les petits "
+            "négatifs des talons des lames le long de son bord. Elle mesure {}.",
+            size);
+    } else if (p.phase == "bladelet") {
+        text = fmt::format(
+            "Lamelle {} sur {}, l’une des petites lames détachées depuis le plan de frappe "
+            "renouvelé à mesure que le nucléus diminuait. Elle mesure {} et s’achève par {}.{}",
+            i, p.phaseCount, size, terminationFr(p),
+            p.hinge ? " Un réfléchissement comme celui-ci laisse une marche sur la face de "
+                      "débitage qui rend les coups suivants plus difficiles : le début de la fin "
+                      "pour le nucléus."
+                    : "");
+    } else {
+        text = fmt::format(
+            "Le nucléus : ce qui restait du rognon quand le tailleur s’est arrêté, et la pièce "
+            "autour de laquelle le remontage est construit. Toutes les autres pièces en ont été "
+            "détachées, dans l’ordre où la vue éclatée les retire. Sa face porte les négatifs "
+            "des dernières lamelles, leurs bulbes en creux sous le plan de frappe. Il mesure {} "
+            "sur {} sur {}.",
+            millimetres(p.length), millimetres(p.width), millimetres(p.thickness));
+    }
+    return text + fmt::format("\n\nPlace dans la séquence : {} sur {} ({}).", record + 1, pieces,
+                              phaseFr(p.phase));
+}
+
 bool important(const SpecimenPiece& p, int record, const std::vector<SpecimenPiece>& all) {
     if (p.phase == "opening" || p.phase == "crest" || p.phase == "tablet" || p.phase == "core")
         return true;
@@ -99,8 +208,25 @@ std::string pieceCode(int record, int pieces) {
     return record == pieces - 1 ? "NUC" : fmt::format("{:03}", record + 1);
 }
 
-std::string pieceLabel(const SpecimenPiece& p) {
+std::string pieceLabel(const SpecimenPiece& p, ContentLanguage language) {
     int i = p.phaseIndex + 1;
+    if (language == ContentLanguage::French) {
+        if (p.phase == "opening")
+            return "Éclat d’ouverture";
+        if (p.phase == "decortication")
+            return fmt::format("Éclat cortical {}", i);
+        if (p.phase == "shaping")
+            return fmt::format("Éclat de mise en forme {}", i);
+        if (p.phase == "crest")
+            return "Lame à crête";
+        if (p.phase == "blade")
+            return fmt::format("Lame {}", i);
+        if (p.phase == "tablet")
+            return "Tablette de ravivage";
+        if (p.phase == "bladelet")
+            return fmt::format("Lamelle {}", i);
+        return "Nucléus";
+    }
     if (p.phase == "opening")
         return "Opening flake";
     if (p.phase == "decortication")
@@ -118,7 +244,9 @@ std::string pieceLabel(const SpecimenPiece& p) {
     return "Core";
 }
 
-std::string pieceDetail(const SpecimenPiece& p, int record, int pieces) {
+std::string pieceDetail(const SpecimenPiece& p, int record, int pieces, ContentLanguage language) {
+    if (language == ContentLanguage::French)
+        return pieceDetailFr(p, record, pieces);
     std::string size = fmt::format("{} long, {} wide and {} thick", millimetres(p.length),
                                    millimetres(p.width), millimetres(p.thickness));
     std::string text;
@@ -198,6 +326,10 @@ std::vector<std::string> writeSpecimenContent(const SpecimenSummary& summary,
         if (!fs::is_directory(assets / dir, ec))
             throw SpecimenError(
                 fmt::format("writeSpecimenContent(): {}: no such folder", (assets / dir).string()));
+    fs::create_directories(assets / "records/fr", ec);
+    if (ec)
+        throw SpecimenError(fmt::format("writeSpecimenContent(): {}: cannot make the folder: {}",
+                                        (assets / "records/fr").string(), ec.message()));
     std::vector<std::string> written;
     auto write = [&](const std::string& relative, const std::string& text) {
         writeFileAtomically(assets / relative, text);
@@ -224,6 +356,10 @@ std::vector<std::string> writeSpecimenContent(const SpecimenSummary& summary,
         record["videoIndex"] = place.clip;
         record["isImportant"] = important(p, r, pieces);
         write(file, record.dump(2) + "\n");
+        record["labelText"] = pieceLabel(p, ContentLanguage::French);
+        record["detailText"] = pieceDetail(p, r, n, ContentLanguage::French);
+        record["$schema"] = "../../schemas/record.schema.json";
+        write(fmt::format("records/fr/piece_{:03}.json", r), record.dump(2) + "\n");
 
         Quat q = upTo(p.platformNormal);
         markers.push_back(
@@ -244,7 +380,8 @@ std::vector<std::string> writeSpecimenContent(const SpecimenSummary& summary,
         "CLIP 0 (clips/clip0.mp4, 180 s): the opening, decortication and shaping of the crest\n";
     const char* headings[] = {
         "",
-        "\nCLIP 1 (clips/clip1.mp4, 180 s): the crested blade and the blade series\ncode  time      "
+        "\nCLIP 1 (clips/clip1.mp4, 180 s): the crested blade and the blade series\ncode  time     "
+        " "
         "label\n",
         "\nCLIP 2 (clips/clip2.mp4, 180 s): the core tablet, the bladelets and the core\ncode  "
         "time      label\n"};

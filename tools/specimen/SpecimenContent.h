@@ -31,14 +31,21 @@ constexpr int ClipSeconds = 180;
 // The three-character code of record r of n: "001".. for the removals, "NUC" for the core.
 std::string pieceCode(int record, int pieces);
 
-// Writes the records, the video-data file and the markers scene under `assets` (each file
-// atomically) and returns the files written, relative to it. Throws SpecimenError unless the
-// summary has the 103 pieces the video-data file's blocks need.
+// The languages the records' texts are written in: English in records/, French in records/fr/
+// (the variant the asset store reads for a French visitor). Both variants of a record carry the
+// same code, marker pose, clip and importance.
+enum class ContentLanguage { English, French };
+
+// Writes the records in both languages, the video-data file and the markers scene under
+// `assets` (each file atomically) and returns the files written, relative to it. Throws
+// SpecimenError unless the summary has the 103 pieces the video-data file's blocks need.
 std::vector<std::string> writeSpecimenContent(const SpecimenSummary& summary,
                                               const std::filesystem::path& assets);
 
 // The record's texts, for the tests and the clips' narration.
-std::string pieceLabel(const SpecimenPiece& piece);
-std::string pieceDetail(const SpecimenPiece& piece, int record, int pieces);
+std::string pieceLabel(const SpecimenPiece& piece,
+                       ContentLanguage language = ContentLanguage::English);
+std::string pieceDetail(const SpecimenPiece& piece, int record, int pieces,
+                        ContentLanguage language = ContentLanguage::English);
 
 } // namespace refit

@@ -28,6 +28,9 @@ public:
         } unforward{window};
         renderer_.runWindowed(perFrame);
     }
+    float dotsPerInch() const override {
+        return windowed() ? context_.window().dotsPerInch() : 0.0f;
+    }
     const std::string& description() const override { return context_.description(); }
 
 private:

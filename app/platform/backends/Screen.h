@@ -36,6 +36,8 @@ public:
     // forwarded to the world's input, until the window closes or the world asks to quit;
     // perFrame runs before each step. Headless: returns at once.
     virtual void play(const std::function<void(World&)>& perFrame = {}) = 0;
+    // The display's pixels per inch (Window::dotsPerInch); 0 when unknown and headless.
+    virtual float dotsPerInch() const = 0;
     // The renderer and its device: "OpenGL 4.5 (Core Profile) Mesa ..., llvmpipe ...".
     virtual const std::string& description() const = 0;
 };

@@ -18,6 +18,7 @@ Graphics::Graphics(World& world) : world_(world) {
     const ProjectSettings& settings = world.project().settings;
     setScreenSize(settings.screenWidth, settings.screenHeight);
     setAntiAliasing(settings.antiAliasing);
+    setSmoothEdges(settings.smoothEdges != 0);
 }
 
 void Graphics::setScreenSize(int width, int height) {
@@ -90,10 +91,11 @@ void Graphics::clearRenderTarget(bool depth, bool color, const Rgba& value) {
         FramePlanner::of(world_).clear(target_, depth, color, value, *device);
 }
 
-void Graphics::blit(Texture& source, RenderImage* destination, const Material* material, int pass) {
+void Graphics::blit(Texture& source, RenderImage* destination, const Material* material, int pass,
+                    const std::optional<PixelRect>& scissor) {
     target_ = destination;
     if (auto* device = RenderDevice::current())
-        FramePlanner::of(world_).blit(source, destination, material, pass, *device);
+        FramePlanner::of(world_).blit(source, destination, material, pass, *device, scissor);
 }
 
 void Graphics::endOfFrame() {

@@ -8,6 +8,7 @@
 // state is kept and nothing is drawn.
 
 #include "platform/math/Types.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/RenderImage.h"
 #include "platform/render/ShaderGlobals.h"
 #include "platform/render/UiDrawList.h"
@@ -42,6 +43,10 @@ public:
     // "quality": {"antiAliasing"}), 1 by default.
     int antiAliasing() const { return antiAliasing_; }
     void setAntiAliasing(int samples) { antiAliasing_ = samples < 1 ? 1 : samples; }
+    // Whether the screen's edges are smoothed after the cameras have drawn (project settings
+    // "quality": {"smoothEdges": 1}), off by default.
+    bool smoothEdges() const { return smoothEdges_; }
+    void setSmoothEdges(bool on) { smoothEdges_ = on; }
     Rgba ambientColor{0.25f, 0.25f, 0.28f, 1};
 
     // ---- Global shader properties, seen by every shader that no material value
@@ -76,9 +81,10 @@ public:
     void clearRenderTarget(bool depth, bool color, const Rgba& value);
     // Draws source into destination (nullptr: the screen) through material's pass
     // (-1: every pass), the source bound as "_MainTex"; without a material a
-    // plain scaled copy. Makes destination the current target.
+    // plain scaled copy. Makes destination the current target. With a scissor, only that
+    // rectangle of the destination is drawn (highlights draw round their objects only).
     void blit(Texture& source, RenderImage* destination, const Material* material = nullptr,
-              int pass = -1);
+              int pass = -1, const std::optional<PixelRect>& scissor = std::nullopt);
 
     // ---- What the UI toolkit fills each frame and the renderer draws over the
     // 3D view.
@@ -96,6 +102,7 @@ private:
     int width_ = 1280;
     int height_ = 720;
     int antiAliasing_ = 1;
+    bool smoothEdges_ = false;
     std::shared_ptr<RenderImage> screen_;
     ShaderGlobals globals_;
     std::vector<std::shared_ptr<RenderImage>> inUse_;

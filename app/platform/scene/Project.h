@@ -8,13 +8,15 @@
 
 namespace refit {
 
-// The project file's "settings": {"screen": {"width", "height"}, "quality": {"antiAliasing"},
+// The project file's "settings": {"screen": {"width", "height"}, "quality": {"antiAliasing", "smoothEdges"},
 // "video": {"mediaFolders"}, "kiosk": {"language", "idleSeconds"}}.
 struct ProjectSettings {
     int screenWidth = 1280;
     int screenHeight = 720;
     // Samples per pixel of the screen image; 1 is none.
     int antiAliasing = 1;
+    // 1: the screen's edges are smoothed by a post pass after the cameras, before the UI.
+    int smoothEdges = 0;
     // Folders besides the assets folder that clips may be read from (a museum's media drive):
     // absolute, or relative to the assets folder.
     std::vector<std::string> mediaFolders;

@@ -391,6 +391,7 @@ Project loadProject(AssetStore& assets, const std::string& assetPath) {
         const Setting known[] = {{"screen", "width", &ProjectSettings::screenWidth, 16, 8192},
                                  {"screen", "height", &ProjectSettings::screenHeight, 16, 8192},
                                  {"quality", "antiAliasing", &ProjectSettings::antiAliasing, 1, 16},
+                                 {"quality", "smoothEdges", &ProjectSettings::smoothEdges, 0, 1},
                                  {"kiosk", "idleSeconds", &ProjectSettings::idleSeconds, 0, 86400}};
         for (auto& entry : settings.items()) {
             const std::string group = entry.key();

@@ -4,6 +4,7 @@
 #include "platform/ui/toolkit/UiSystem.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace refit {
@@ -30,7 +31,8 @@ void ScrollPositionController::bind(TypeBuilder<ScrollPositionController>& t) {
         .op("SetTotalCount", &ScrollPositionController::SetTotalCount)
         .op("SetPosition", &ScrollPositionController::SetPosition)
         .op("JumpTo", &ScrollPositionController::JumpTo)
-        .op("ScrollTo", &ScrollPositionController::ScrollTo);
+        .op("ScrollTo", &ScrollPositionController::ScrollTo)
+        .op("FollowRow", &ScrollPositionController::FollowRow);
 }
 
 namespace {
@@ -118,6 +120,18 @@ void ScrollPositionController::ScrollTo(int row, float duration) {
         target = static_cast<float>(rowFor(static_cast<float>(row)));
     }
     startScroll(target, duration, true);
+}
+
+void ScrollPositionController::FollowRow(float row) {
+    if (!std::isfinite(row) || row < 0 || row > static_cast<float>(INT_MAX) || totalCount_ <= 0 ||
+        dragging_)
+        return;
+    int wanted = rowFor(std::trunc(row));
+    if (animating_
+            ? rowFor(to_) == wanted
+            : velocity_ == 0 && position_ == std::round(position_) && rowFor(position_) == wanted)
+        return;
+    ScrollTo(wanted, snapDuration);
 }
 
 void ScrollPositionController::startScroll(float target, float duration, bool report) {

@@ -58,6 +58,10 @@ public:
     // Scrolls to a row over duration seconds (ease out), reporting the row settled now. A
     // wrapping controller goes the shorter way round. Nothing happens without rows.
     void ScrollTo(int row, float duration);
+    // Follows another control's value (a slider naming a row): scrolls to the row, truncated,
+    // over snapDuration unless the position rests on it or already heads there, or the visitor
+    // is dragging. Values below 0 (no row chosen) and values that are no number are ignored.
+    void FollowRow(float row);
 
     void onFrame() override;
     // A drag cut short by disabling ends without a throw.

@@ -16,7 +16,8 @@ void Text::bind(TypeBuilder<Text>& t) {
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
         .field("wrap", &Text::wrap)
-        .field("font", &Text::font);
+        .field("font", &Text::font)
+        .op("SetText", &Text::SetText);
 }
 
 } // namespace refit

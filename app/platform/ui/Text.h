@@ -29,6 +29,9 @@ public:
     bool wrap = true;
     // Asset path of the font; empty uses the default font.
     std::string font;
+
+    // For listeners: replaces the text (an empty string clears it).
+    void SetText(std::string value) { text = std::move(value); }
 };
 
 } // namespace refit

@@ -7,6 +7,7 @@ namespace refit {
 void VideoPanel::bind(TypeBuilder<VideoPanel>& t) {
     t.field("videoPlayer", &VideoPanel::videoPlayer)
         .field("panel", &VideoPanel::panel)
+        .field("failureNotice", &VideoPanel::failureNotice)
         .field("hideOnStart", &VideoPanel::hideOnStart)
         .property("isOpen", &VideoPanel::isOpen)
         .field("onOpened", &VideoPanel::onOpened)
@@ -44,20 +45,45 @@ void VideoPanel::Close() {
     panel->setActive(false);
 }
 
+void VideoPanel::subscribe(VideoPlayer* p) {
+    if (subscribed_.get() == p)
+        return;
+    subscribed_ = p ? Ref<VideoPlayer>(*p) : Ref<VideoPlayer>();
+    // Replacing the connection ends the one to the player followed before.
+    failed_ = p ? p->errorReceived.connect([this] { failed(); }, this) : Connection();
+}
+
+void VideoPanel::showNotice(bool shown) {
+    if (SceneObject* notice = failureNotice.get(); notice && notice->activeSelf() != shown)
+        notice->setActive(shown);
+}
+
+void VideoPanel::failed() {
+    showNotice(true);
+    Open();
+}
+
 void VideoPanel::onFirstFrame() {
-    if (hideOnStart && panel)
-        panel->setActive(false);
+    subscribe(player());
+    if (hideOnStart) {
+        showNotice(false);
+        if (panel)
+            panel->setActive(false);
+    }
 }
 
 void VideoPanel::onFrame() {
     VideoPlayer* p = player();
+    subscribe(p);
     bool playing = p && p->isPlaying();
     // Only the start of playback opens the panel, so a visitor who closed it while a clip was
     // being asked for is not fought every frame.
     bool started = playing && !wasPlaying_;
     wasPlaying_ = playing;
-    if (started)
+    if (started) {
+        showNotice(false);
         Open();
+    }
 }
 
 } // namespace refit

@@ -31,6 +31,9 @@ public:
     virtual bool windowed() const = 0;
     // The drawable size in framebuffer pixels; (0, 0) headless.
     virtual void framebufferSize(int& width, int& height) const = 0;
+    // The density of the display the window is on, in framebuffer pixels per inch; 0 when the
+    // display does not report its size, and headless.
+    virtual float dotsPerInch() const { return 0; }
     // Asks for a new size in window units; no-op headless.
     virtual void setSize(int width, int height) = 0;
     // Shows the frame drawn since the last call and takes the pending events; false once the

@@ -110,13 +110,14 @@ TEST_F(SceneLoadTest, AProjectListingAMissingSceneIsRefusedWhenItLoads) {
 
 TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
     write("project.json", R"({"scenes": ["scenes/a.json"], "settings": {"screen": {"width": 1081},
-        "quality": {"antiAliasing": 4}, "video": {"mediaFolders": ["/srv/media", "../clips"]},
+        "quality": {"antiAliasing": 4, "smoothEdges": 1}, "video": {"mediaFolders": ["/srv/media", "../clips"]},
         "kiosk": {"language": "fr", "idleSeconds": 120}}})");
     Project p = SceneFile::loadProject(world->assets());
     EXPECT_EQ(p.settings.screenWidth, 1081);
     EXPECT_EQ(p.settings.mediaFolders, (std::vector<std::string>{"/srv/media", "../clips"}));
     EXPECT_EQ(p.settings.screenHeight, ProjectSettings{}.screenHeight) << "left at its default";
     EXPECT_EQ(p.settings.antiAliasing, 4);
+    EXPECT_EQ(p.settings.smoothEdges, 1);
     EXPECT_EQ(p.settings.language, "fr");
     EXPECT_EQ(p.settings.idleSeconds, 120);
 
@@ -138,6 +139,8 @@ TEST_F(SceneLoadTest, ProjectSettingsAreReadAndUnknownOnesRefused) {
         {R"({"screen": {"depth": 2}})", "/settings/screen/depth: unknown screen setting \"depth\""},
         {R"({"sceen": {}})", "/settings/sceen: unknown settings group \"sceen\""},
         {R"({"quality": 4})", "/settings/quality: expected an object"},
+        {R"({"quality": {"smoothEdges": true}})",
+         "/settings/quality/smoothEdges: expected a whole number from 0 to 1"},
         {R"({"kiosk": {"language": "../fr"}})",
          "/settings/kiosk/language: expected a language tag such as \"en\" or \"fr\""},
         {R"({"kiosk": {"idleSeconds": -1}})",

@@ -7,6 +7,7 @@
 #include "platform/render/RenderImage.h"
 #include "platform/render/Shader.h"
 #include "platform/render/ShaderSource.h"
+#include "platform/render/gl/detail/EdgeSmoothing.h"
 #include "platform/render/gl/detail/GlResources.h"
 
 #include <fmt/format.h>
@@ -14,7 +15,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <variant>
 
@@ -68,6 +71,14 @@ void applyPassState(const ShaderPass& pass, bool image) {
     glColorMask(pass.colorWrite[0], pass.colorWrite[1], pass.colorWrite[2], pass.colorWrite[3]);
 }
 
+// Both formats have the same device layout, so that a framebuffer copy between them is exact.
+bool sameLayout(RenderImageFormat a, RenderImageFormat b) {
+    auto eightBitRgba = [](RenderImageFormat f) {
+        return f == RenderImageFormat::Default || f == RenderImageFormat::ARGB32;
+    };
+    return a == b ? a != RenderImageFormat::Depth : eightBitRgba(a) && eightBitRgba(b);
+}
+
 } // namespace
 
 GlDevice& GlDevice::instance(const GlContext::Options& options) {
@@ -86,7 +97,10 @@ GlDevice::GlDevice() {
     copyProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::CopyFragment, error);
     lineProgram_ = detail::buildProgram(builtin::LineVertex, builtin::LineFragment, error);
     uiProgram_ = detail::buildProgram(builtin::ImageVertex, builtin::UiFragment, error);
-    if (copyProgram_->failed || lineProgram_->failed || uiProgram_->failed)
+    smoothProgram_ =
+        detail::buildProgram(builtin::ImageVertex, detail::EdgeSmoothingFragment, error);
+    if (copyProgram_->failed || lineProgram_->failed || uiProgram_->failed ||
+        smoothProgram_->failed)
         throw std::runtime_error("GlDevice: the built-in programs do not compile: " + error);
     const float quad[] = {-1, -1, 0, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, 0,
                           -1, 1,  0, 0, 0, 0, 0, 1, 1, 1,  0, 0, 0, 0, 1, 1};
@@ -142,6 +156,8 @@ GlDevice::~GlDevice() {
         return;
     for (void* sync : framesInFlight_)
         glDeleteSync(static_cast<GLsync>(sync));
+    glDeleteFramebuffers(1, &smoothFbo_);
+    glDeleteTextures(1, &smoothTexture_);
 }
 
 void GlDevice::endFrame() {
@@ -186,6 +202,7 @@ void GlDevice::bindTarget(RenderImage& target) {
 void GlDevice::resolve(GlImage& gi) {
     if (gi.samples <= 1 || !gi.needsResolve)
         return;
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gi.fbo);
     GLbitfield bits = GL_COLOR_BUFFER_BIT | (gi.depth && gi.msDepth ? GL_DEPTH_BUFFER_BIT : 0);
@@ -387,8 +404,26 @@ void GlDevice::applyUniforms(const GlProgram& program, const Material* material,
 void GlDevice::execute(const FramePlan& plan) {
     // Images may have come and gone since the last plan: nothing is known to be bound.
     bound_ = nullptr;
-    for (const RenderPass& pass : plan.passes)
+    if (!passObserver_) {
+        for (const RenderPass& pass : plan.passes)
+            executePass(plan, pass);
+        return;
+    }
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    glFinish();
+    for (const RenderPass& pass : plan.passes) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = cpuNow();
         executePass(plan, pass);
+        glFinish();
+        passObserver_(
+            pass, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            cpuNow() - cpuStart);
+    }
 }
 
 void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
@@ -404,6 +439,26 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                    ? plan.views[static_cast<std::size_t>(index)]
                    : NoView;
     };
+    // The pass's scissor, clipped to the target; a pass whose rectangle is empty draws nothing.
+    int clipX = 0, clipY = 0, clipW = pass.width, clipH = pass.height;
+    if (pass.scissor) {
+        const PixelRect& r = *pass.scissor;
+        clipX = std::clamp(r.x, 0, pass.width);
+        clipY = std::clamp(r.y, 0, pass.height);
+        clipW = std::clamp(r.x + r.width, 0, pass.width) - clipX;
+        clipH = std::clamp(r.y + r.height, 0, pass.height) - clipY;
+        if (r.empty() || clipW <= 0 || clipH <= 0)
+            return;
+    }
+    // Set right before each drawing call: resolves and copies on the way turn it off.
+    auto scissor = [&] {
+        if (!pass.scissor) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clipX, clipY, clipW, clipH);
+    };
     bindTarget(target);
     for (const PlanOp& op : pass.ops) {
         std::visit(
@@ -411,13 +466,15 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                 using O = std::decay_t<decltype(o)>;
                 if constexpr (std::is_same_v<O, plan::Clear>) {
                     bindTarget(target);
-                    glDisable(GL_SCISSOR_TEST);
+                    scissor();
                     glDepthMask(GL_TRUE);
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                     glClearColor(o.value.r, o.value.g, o.value.b, o.value.a);
                     glClearDepth(1.0);
                     GLbitfield bits =
                         (o.depth ? GL_DEPTH_BUFFER_BIT : 0) | (o.color ? GL_COLOR_BUFFER_BIT : 0);
+                    if (o.color)
+                        image(target).drawn = {};
                     if (bits)
                         glClear(bits);
                 } else if constexpr (std::is_same_v<O, plan::Draw>) {
@@ -431,6 +488,10 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                         o.pass < 0 ? shader.passCount() : std::min(o.pass + 1, shader.passCount());
                     const ViewParams& view = viewAt(o.view);
                     const ShaderGlobals* globals = globalsAt(o.globals);
+                    GlImage& drawnInto = image(target);
+                    drawnInto.drawn.add(detail::screenRect(o.mesh->bounds(),
+                                                           view.projection * view.view * o.model,
+                                                           drawnInto.width, drawnInto.height));
                     for (int p = from; p < to; ++p) {
                         GlProgram* program = programOf(shader, p);
                         if (!program)
@@ -446,6 +507,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                                       nullptr);
                         // Binding textures may have resolved an image, which rebinds.
                         bindTarget(target);
+                        scissor();
                         glBindVertexArray(mesh->vao);
                         glDrawElements(
                             GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
@@ -454,9 +516,12 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     }
                     glBindVertexArray(0);
                 } else if constexpr (std::is_same_v<O, plan::Blit>) {
+                    if (!o.shader && copyImage(*o.source, target, scissor))
+                        return;
                     unsigned sourceId = textureOf(*o.source, nullptr);
+                    carryDrawnRect(*o.source, target);
                     bindTarget(target);
-                    glDisable(GL_SCISSOR_TEST);
+                    scissor();
                     if (!o.shader) {
                         glUseProgram(copyProgram_->program);
                         applyPassState(ShaderPass{}, true);
@@ -477,11 +542,13 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                         applyUniforms(*program, o.material, o.shader, Mat4(1), view,
                                       globalsAt(o.globals), o.source);
                         bindTarget(target);
+                        scissor();
                         fullscreenQuad();
                     }
                 } else if constexpr (std::is_same_v<O, plan::CopyDepth>) {
                     GlImage& from = image(target);
                     GlImage& to = image(*o.to);
+                    glDisable(GL_SCISSOR_TEST);
                     glBindFramebuffer(GL_READ_FRAMEBUFFER,
                                       from.samples > 1 ? from.msFbo : from.fbo);
                     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
@@ -502,11 +569,24 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                                   nullptr);
                     glUniform4f(glGetUniformLocation(lineProgram_->program, "_Color"), o.color.r,
                                 o.color.g, o.color.b, o.color.a);
+                    GlImage& drawnInto = image(target);
+                    const ViewParams& lineView = viewAt(o.view);
+                    const float* v = plan.lineVertices.data() + o.firstVertex * 8;
+                    Vec3 lo(v[0], v[1], v[2]), hi = lo;
+                    for (std::size_t i = 1; i < o.vertexCount; ++i) {
+                        Vec3 p(v[i * 8], v[i * 8 + 1], v[i * 8 + 2]);
+                        lo = glm::min(lo, p);
+                        hi = glm::max(hi, p);
+                    }
+                    drawnInto.drawn.add(detail::screenRect(Aabb::fromMinMax(lo, hi),
+                                                           lineView.projection * lineView.view,
+                                                           drawnInto.width, drawnInto.height));
                     glBindVertexArray(dynVao_);
                     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
                     glBufferData(GL_ARRAY_BUFFER,
                                  static_cast<GLsizeiptr>(o.vertexCount * 8 * sizeof(float)),
                                  plan.lineVertices.data() + o.firstVertex * 8, GL_STREAM_DRAW);
+                    scissor();
                     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(o.vertexCount));
                     glBindVertexArray(0);
                     ++drawCalls_;
@@ -518,7 +598,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, textureOf(*o.texture, o.texture));
                     bindTarget(target);
-                    glDisable(GL_SCISSOR_TEST);
+                    scissor();
                     // The texture's rows run from the top: its first row goes to the top edge.
                     const float v[] = {-1, -1, 0, 0, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0, 1, 1,
                                        -1, 1,  0, 0, 0, 0, 0, 0, 1, 1,  0, 0, 0, 0, 1, 0};
@@ -531,14 +611,42 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                 } else if constexpr (std::is_same_v<O, plan::UiQuads>) {
                     if (o.quads && !o.quads->empty())
                         drawUi(target, *o.quads);
+                } else if constexpr (std::is_same_v<O, plan::SmoothEdges>) {
+                    smoothEdges(target);
                 }
             },
             op);
     }
 }
 
+bool GlDevice::copyImage(const Texture& source, RenderImage& target,
+                         const std::function<void()>& scissor) {
+    auto* from = dynamic_cast<const RenderImage*>(&source);
+    if (!from || from == &target || !sameLayout(from->format(), target.format()))
+        return false;
+    GlImage& src = image(const_cast<RenderImage&>(*from));
+    GlImage& dst = image(target);
+    if (!src.color || !dst.color || dst.samples > 1 || src.width != dst.width ||
+        src.height != dst.height)
+        return false;
+    // A framebuffer copy of one size and layout: the driver copies memory instead of shading
+    // every pixel.
+    resolve(src);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst.fbo);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    scissor();
+    glBlitFramebuffer(0, 0, src.width, src.height, 0, 0, dst.width, dst.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    bound_ = nullptr;
+    ++drawCalls_;
+    return true;
+}
+
 void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
     bindTarget(screen);
+    // The UI clips quad by quad; nothing of an earlier pass's scissor applies.
+    glDisable(GL_SCISSOR_TEST);
     const float w = static_cast<float>(screen.width()), h = static_cast<float>(screen.height());
     glUseProgram(uiProgram_->program);
     ShaderPass state;
@@ -587,6 +695,75 @@ void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
     glBindVertexArray(0);
 }
 
+void GlDevice::carryDrawnRect(const Texture& source, RenderImage& target) {
+    const auto* from = dynamic_cast<const RenderImage*>(&source);
+    const auto* gs = from ? dynamic_cast<const GlImage*>(from->deviceData()) : nullptr;
+    GlImage& gt = image(target);
+    if (!gs) {
+        // A plain texture over the whole target: an image, not geometry.
+        return;
+    }
+    if (gs->drawn.empty() || gs->width <= 0 || gs->height <= 0)
+        return;
+    auto scale = [](int v, int from, int to) {
+        return static_cast<int>(static_cast<long long>(v) * to / from);
+    };
+    gt.drawn.add({scale(gs->drawn.x0, gs->width, gt.width),
+                  scale(gs->drawn.y0, gs->height, gt.height),
+                  scale(gs->drawn.x1, gs->width, gt.width) + 1,
+                  scale(gs->drawn.y1, gs->height, gt.height) + 1});
+    gt.drawn = gt.drawn.grownWithin(0, gt.width, gt.height);
+}
+
+void GlDevice::smoothEdges(RenderImage& target) {
+    GlImage& gi = image(target);
+    // A multisampled image has smooth edges already; a depth image has no colour to smooth.
+    if (gi.samples > 1 || !gi.color)
+        return;
+    // Only where geometry was drawn: the rest (a clear colour, the camera picture) has no edges
+    // of ours, and on a software rasterizer every pixel of the pass costs. The pass changes
+    // pixels next to what was drawn; the copy it reads reaches as far as its farthest tap.
+    const detail::PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
+    if (area.empty())
+        return;
+    const detail::PixelRect read = area.grownWithin(6, gi.width, gi.height);
+    if (!smoothTexture_ || smoothWidth_ != gi.width || smoothHeight_ != gi.height) {
+        if (!smoothTexture_) {
+            glGenTextures(1, &smoothTexture_);
+            glGenFramebuffers(1, &smoothFbo_);
+        }
+        glBindTexture(GL_TEXTURE_2D, smoothTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, gi.width, gi.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothTexture_,
+                               0);
+        smoothWidth_ = gi.width;
+        smoothHeight_ = gi.height;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, smoothFbo_);
+    glBlitFramebuffer(read.x0, read.y0, read.x1, read.y1, read.x0, read.y0, read.x1, read.y1,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bound_ = nullptr;
+    bindTarget(target);
+    glUseProgram(smoothProgram_->program);
+    applyPassState(ShaderPass{}, true);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+    glUniform2f(glGetUniformLocation(smoothProgram_->program, "_Texel"),
+                1.0f / static_cast<float>(gi.width), 1.0f / static_cast<float>(gi.height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, smoothTexture_);
+    fullscreenQuad();
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void GlDevice::fullscreenQuad() {
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -621,11 +798,37 @@ void GlDevice::present(RenderImage& img, int width, int height) {
     GlImage& gi = image(img);
     resolve(gi);
     bound_ = nullptr;
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<std::uint8_t> GlDevice::readWindowPixels(int width, int height) {
+    GlContext* context = GlContext::current();
+    if (!context || !context->windowed() || width <= 0 || height <= 0)
+        return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    bound_ = nullptr;
+    std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> line(row);
+    for (int y = 0; y < height / 2; ++y) {
+        auto* a = pixels.data() + static_cast<std::size_t>(y) * row;
+        auto* b = pixels.data() + static_cast<std::size_t>(height - 1 - y) * row;
+        std::memcpy(line.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, line.data(), row);
+    }
+    // A window is shown opaque whatever its buffer's alpha holds.
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    return pixels;
 }
 
 void GlDevice::finish() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ public:
 
     // Copies the image to the window's back buffer, scaled to width × height.
     void present(RenderImage& image, int width, int height);
+    // The window's back buffer as present() left it, RGBA rows from the top, opaque (what the
+    // window shows); empty headless. Read it before the buffers are swapped.
+    std::vector<std::uint8_t> readWindowPixels(int width, int height);
     // Frees the device copies of meshes and textures that no longer exist.
     void collectGarbage();
 
@@ -59,6 +63,13 @@ public:
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
     void resetStats() { drawCalls_ = 0; }
+    // For benchmarks: while set, every pass is waited for to its end and reported with the
+    // seconds it took, on the clock and in processor time of the whole process (all rasterizer
+    // threads; steadier than the clock on a busy machine), so that a frame's cost can be told
+    // apart pass by pass. Slows frames down.
+    using PassObserver =
+        std::function<void(const RenderPass& pass, double wallSeconds, double cpuSeconds)>;
+    void observePasses(PassObserver observer) { passObserver_ = std::move(observer); }
 
 private:
     GlDevice();
@@ -72,7 +83,14 @@ private:
     void applyUniforms(const detail::GlProgram& program, const Material* material,
                        const Shader* shader, const Mat4& model, const ViewParams& view,
                        const ShaderGlobals* globals, const Texture* mainTexture);
+    // A plain copy between images of one size and layout as a framebuffer copy; false when
+    // the images do not allow one (the copy then goes through the copy program).
+    bool copyImage(const Texture& source, RenderImage& target,
+                   const std::function<void()>& scissor);
     void drawUi(RenderImage& screen, const std::vector<UiQuad>& quads);
+    void smoothEdges(RenderImage& target);
+    // A copy of source into target brings the geometry source holds along.
+    void carryDrawnRect(const Texture& source, RenderImage& target);
     void fullscreenQuad();
 
     struct TextureEntry {
@@ -90,7 +108,10 @@ private:
     // By the shader's version, unique in the process: a new shader at a dead one's address never
     // finds the dead one's programs.
     std::map<std::pair<std::uint64_t, int>, std::unique_ptr<detail::GlProgram>> programs_;
-    std::unique_ptr<detail::GlProgram> copyProgram_, lineProgram_, uiProgram_;
+    std::unique_ptr<detail::GlProgram> copyProgram_, lineProgram_, uiProgram_, smoothProgram_;
+    // The copy of the picture that edge smoothing reads (a pass cannot read its own target).
+    unsigned smoothFbo_ = 0, smoothTexture_ = 0;
+    int smoothWidth_ = 0, smoothHeight_ = 0;
     unsigned quadVao_ = 0, quadVbo_ = 0, dynVao_ = 0, dynVbo_ = 0, whiteTexture_ = 0;
     // The UI's vertices: one streaming buffer, grown when needed and filled once per list.
     unsigned uiVao_ = 0, uiVbo_ = 0;
@@ -98,6 +119,7 @@ private:
     std::vector<float> uiVertices_;
     std::deque<void*> framesInFlight_; // GLsync objects
     std::uint64_t drawCalls_ = 0;
+    PassObserver passObserver_;
     // The image whose framebuffer is bound for drawing; nullptr when unknown.
     RenderImage* bound_ = nullptr;
 };

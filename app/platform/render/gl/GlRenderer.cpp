@@ -57,6 +57,11 @@ void GlRenderer::endOfFrame() {
 Texture GlRenderer::readPixels() {
     RenderImage& screen = Graphics::of(world_).screenImage();
     auto pixels = GlDevice::instance().readPixels(screen);
+    // A screen is opaque: where the cameras left alpha below 1 (a background colour with alpha
+    // 0, as the default camera's is), a window shows the colour as it is, and so must an image
+    // file, which a viewer would otherwise blend over its own backdrop.
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
     Texture out(screen.width(), screen.height());
     std::memcpy(out.editPixels().data(), pixels.data(), pixels.size());
     return out;
@@ -65,6 +70,19 @@ Texture GlRenderer::readPixels() {
 void GlRenderer::savePng(const std::string& file) {
     Texture t = readPixels();
     writePng(file, t.width(), t.height(), t.pixels().data());
+}
+
+Texture GlRenderer::readWindowPixels() {
+    GlContext* context = GlContext::current();
+    if (!context || !context->windowed())
+        return {};
+    int w = 0, h = 0;
+    context->framebufferSize(w, h);
+    GlDevice::instance().present(Graphics::of(world_).screenImage(), w, h);
+    auto pixels = GlDevice::instance().readWindowPixels(w, h);
+    Texture out(w, h);
+    std::memcpy(out.editPixels().data(), pixels.data(), pixels.size());
+    return out;
 }
 
 bool GlRenderer::present() {

@@ -34,8 +34,11 @@ public:
     void setScreenSize(int width, int height);
     // Draws the frame now (what the render phase does), without stepping the world.
     void renderFrame();
-    // The screen image as it stands, RGBA rows from the top.
+    // The screen image as it stands, RGBA rows from the top, opaque as a screen shows it.
     Texture readPixels();
+    // What the window shows of the screen image: it is copied to the window's back buffer and
+    // read back (window-sized; the buffers are not swapped). Headless: an empty texture.
+    Texture readWindowPixels();
     // Writes the screen image as a PNG file (atomically). Throws std::runtime_error naming the
     // file when it cannot be written.
     void savePng(const std::string& file);

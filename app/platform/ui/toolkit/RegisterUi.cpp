@@ -10,6 +10,7 @@
 #include "platform/ui/toolkit/ScrollRect.h"
 #include "platform/ui/toolkit/Scrollbar.h"
 #include "platform/ui/toolkit/SliderTrack.h"
+#include "platform/ui/toolkit/SliderValueText.h"
 #include "platform/ui/toolkit/ToggleMark.h"
 #include "platform/ui/toolkit/UiSystem.h"
 
@@ -26,6 +27,7 @@ void registerUi(TypeRegistry& registry) {
     registry.add<ContentSizeFitter>();
     registry.add<Scrollbar>();
     registry.add<SliderTrack>();
+    registry.add<SliderValueText>();
     registry.add<ScrollRect>();
     registry.add<ToggleMark>();
 }

@@ -142,7 +142,7 @@ void UiSystem::layout() {
             float factor = 1;
             if (auto* scaler = c->sceneObject().getComponent<CanvasScaler>();
                 scaler && scaler->enabled())
-                factor = scaler->scaleFactor(screen);
+                factor = scaler->scaleFactor(screen, screenDpi);
             layoutObject(c->sceneObject(), {{0, 0}, screen / factor}, {0, 0}, {factor, factor},
                          Group{}, {}, false, true);
         }

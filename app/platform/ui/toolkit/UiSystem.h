@@ -66,6 +66,9 @@ public:
 
     // Pixels the pointer must move before a drag begins on a handler that waits for it.
     float dragThreshold = 10;
+    // The screen's dots per inch, for canvases scaled to a constant physical size; 0 when
+    // unknown (the host sets it from the display or the command line).
+    float screenDpi = 0;
 
     // ---- Texts ---------------------------------------------------------------------------
     // The font of a text (its font asset, else the default font); nullptr when none loads.

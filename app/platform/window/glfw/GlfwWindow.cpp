@@ -58,6 +58,25 @@ void GlfwWindow::framebufferSize(int& width, int& height) const {
     glfwGetFramebufferSize(window_, &width, &height);
 }
 
+float GlfwWindow::dotsPerInch() const {
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window_);
+    if (!monitor)
+        monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    int widthMm = 0, heightMm = 0;
+    if (monitor)
+        glfwGetMonitorPhysicalSize(monitor, &widthMm, &heightMm);
+    // Displays that hide their size report 0 (or a few millimetres for projectors).
+    if (!mode || widthMm < 50)
+        return 0;
+    // Framebuffer pixels, so that a high-density display scales the same as a plain one.
+    int fbWidth = 0, fbHeight = 0, winWidth = 0, winHeight = 0;
+    glfwGetFramebufferSize(window_, &fbWidth, &fbHeight);
+    glfwGetWindowSize(window_, &winWidth, &winHeight);
+    float pixelRatio = winWidth > 0 && fbWidth > 0 ? static_cast<float>(fbWidth) / winWidth : 1.0f;
+    return static_cast<float>(mode->width) * pixelRatio / (static_cast<float>(widthMm) / 25.4f);
+}
+
 void GlfwWindow::setSize(int width, int height) {
     glfwSetWindowSize(window_, width, height);
 }

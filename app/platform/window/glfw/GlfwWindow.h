@@ -18,6 +18,7 @@ public:
 
     bool windowed() const override { return true; }
     void framebufferSize(int& width, int& height) const override;
+    float dotsPerInch() const override;
     void setSize(int width, int height) override;
     bool swapAndPoll() override;
     void forwardInput(Input* input) override { input_.setTarget(input); }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -26,6 +27,47 @@ void markGlAlive() {
         return;
     aliveFlag() = true;
     std::atexit([] { aliveFlag() = false; });
+}
+
+void PixelRect::add(const PixelRect& r) {
+    if (r.empty())
+        return;
+    if (empty()) {
+        *this = r;
+        return;
+    }
+    x0 = std::min(x0, r.x0);
+    y0 = std::min(y0, r.y0);
+    x1 = std::max(x1, r.x1);
+    y1 = std::max(y1, r.y1);
+}
+
+PixelRect PixelRect::grownWithin(int margin, int width, int height) const {
+    if (empty())
+        return {};
+    PixelRect r{std::max(0, x0 - margin), std::max(0, y0 - margin), std::min(width, x1 + margin),
+                std::min(height, y1 + margin)};
+    return r.empty() ? PixelRect{} : r;
+}
+
+PixelRect screenRect(const Aabb& box, const Mat4& viewProjection, int width, int height) {
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        Vec3 corner =
+            box.center + box.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        Vec4 clip = viewProjection * Vec4(corner, 1);
+        if (clip.w <= 1e-6f)
+            return {0, 0, width, height};
+        Vec2 ndc = Vec2(clip) / clip.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    auto px = [](float ndc, int size) {
+        return static_cast<int>(std::clamp((ndc * 0.5f + 0.5f) * static_cast<float>(size), -1.0f,
+                                           static_cast<float>(size) + 1));
+    };
+    PixelRect r{px(lo.x, width), px(lo.y, height), px(hi.x, width) + 1, px(hi.y, height) + 1};
+    return r.grownWithin(0, width, height);
 }
 
 GlImage::~GlImage() {

@@ -24,6 +24,19 @@ namespace refit::detail {
 bool glAlive();
 void markGlAlive();
 
+// A rectangle of framebuffer pixels, [x0, x1) × [y0, y1) from the bottom left.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    void add(const PixelRect& r);
+    // Grown by margin on every side, then clipped to a width × height image.
+    PixelRect grownWithin(int margin, int width, int height) const;
+};
+
+// The pixels that what world-space points in box (through viewProjection) cover in a
+// width × height image; the whole image when a corner lies behind the eye.
+PixelRect screenRect(const Aabb& box, const Mat4& viewProjection, int width, int height);
+
 struct GlImage : RenderImage::DeviceData {
     GLuint fbo = 0;
     GLuint color = 0; // texture; 0 for depth images
@@ -36,6 +49,8 @@ struct GlImage : RenderImage::DeviceData {
     bool needsResolve = false;
     int width = 0;
     int height = 0;
+    // Where geometry has been drawn since the last colour clear: edge smoothing stays inside.
+    PixelRect drawn;
     ~GlImage() override;
 };
 
