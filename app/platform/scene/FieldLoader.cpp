@@ -98,6 +98,23 @@ void applyFields(Reflected& target, const TypeInfo& type, const nlohmann::json& 
 
 namespace detail {
 
+namespace {
+// Every text inside a list or record that names a string-table key becomes the key's text.
+void resolveStringKeys(Value& v, AssetStore& assets) {
+    if (auto* text = std::get_if<std::string>(&v.data)) {
+        if (text->starts_with(AssetStore::StringKeyPrefix))
+            v = Value(assets.localText(
+                std::string_view(*text).substr(AssetStore::StringKeyPrefix.size())));
+    } else if (auto* list = std::get_if<ValueList>(&v.data)) {
+        for (Value& item : *list)
+            resolveStringKeys(item, assets);
+    } else if (auto* map = std::get_if<ValueMap>(&v.data)) {
+        for (auto& [key, item] : *map)
+            resolveStringKeys(item, assets);
+    }
+}
+} // namespace
+
 void applyFieldsFromDom(Reflected& target, const TypeInfo& type, simdjson::dom::object data,
                         const ResolveContext& context,
                         std::initializer_list<std::string_view> skip) {
@@ -166,7 +183,11 @@ void applyFieldsFromDom(Reflected& target, const TypeInfo& type, simdjson::dom::
                           &context);
                     continue;
                 }
-                f.set(target, valueFromDom(v), &context);
+                Value value = valueFromDom(v);
+                // Texts inside records and lists name keys as plain text fields do.
+                if (context.assets && !v.is_string())
+                    resolveStringKeys(value, *context.assets);
+                f.set(target, value, &context);
             } catch (const std::exception& e) {
                 failAt("/" + f.name, e.what());
             }
