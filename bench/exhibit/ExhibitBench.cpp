@@ -57,7 +57,7 @@ struct ExhibitFrame {
         Log::instance().setEcho(false);
         world = std::make_unique<World>(REFIT_ASSETS_DIR);
         world->setProject(SceneFile::loadProject(world->assets()));
-        world->loadScene(0);
+        world->loadScene("scenes/exhibit.json");
         screen = openScreen(*world, {.window = false, .width = 1280, .height = 720});
         screen->setScreenSize(1280, 720);
         ar::ArCameraOptions camera;
