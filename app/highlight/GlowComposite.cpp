@@ -1,7 +1,10 @@
 #include "highlight/GlowComposite.h"
 
+#include "highlight/detail/GlowBlur.h"
+#include "highlight/detail/HighlightArea.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
+#include "platform/render/Shader.h"
 #include "platform/scene/World.h"
 
 namespace refit {
@@ -16,7 +19,18 @@ void GlowComposite::onEnabled() {
 
 void GlowComposite::onImageRendered(RenderImage& source, RenderImage& destination) {
     _compositeMat->setFloat("_Intensity", Intensity);
-    Graphics::of(world()).blit(source, &destination, _compositeMat.get());
+    Graphics& g = Graphics::of(world());
+    static const int rectId = Shader::propertyToId(detail::GlowRectProperty);
+    const Vec4* where = g.globalVector(rectId);
+    const int width = destination.width(), height = destination.height();
+    const PixelRect area =
+        where ? detail::uvToRect(*where, width, height) : PixelRect{0, 0, width, height};
+    // Where the glow images hold no glow the picture passes unchanged: a plain copy, and the
+    // composite over the glow's area only.
+    if (area != PixelRect{0, 0, width, height})
+        g.blit(source, &destination);
+    if (!area.empty())
+        g.blit(source, &destination, _compositeMat.get(), -1, area);
 }
 
 } // namespace refit

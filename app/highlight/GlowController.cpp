@@ -1,5 +1,7 @@
 #include "highlight/GlowController.h"
 
+#include "highlight/detail/GlowBlur.h"
+#include "highlight/detail/HighlightArea.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
@@ -59,19 +61,42 @@ void GlowController::RebuildCommandBuffer() {
                 _commandBuffer->drawRenderer(*r, _glowMat);
         }
     }
-    // At least one pixel, so that the blur offset stays finite on a one-pixel screen.
-    const int halfWidth = std::max(1, width >> 1), halfHeight = std::max(1, height >> 1);
-    RenderImageDesc half{halfWidth, halfHeight,          0, RenderImageFormat::Default,
-                         1,         FilterMode::Bilinear};
-    _commandBuffer->getTemporaryImage(_blurPassRenderTexID, half);
-    _commandBuffer->getTemporaryImage(_tempRenderTexID, half);
-    _commandBuffer->blit(_prePassRenderTexID, _blurPassRenderTexID);
-    _blurTexelSize = {1.5f / static_cast<float>(halfWidth), 1.5f / static_cast<float>(halfHeight)};
-    _commandBuffer->setGlobalVector(_blurSizeID, {_blurTexelSize.x, _blurTexelSize.y, 0, 0});
-    for (int i = 0; i < 4; ++i) {
-        _commandBuffer->blit(_blurPassRenderTexID, _tempRenderTexID, _blurMaterial, 0);
-        _commandBuffer->blit(_tempRenderTexID, _blurPassRenderTexID, _blurMaterial, 1);
+    const int blurWidth = detail::blurredSize(width), blurHeight = detail::blurredSize(height);
+    RenderImageDesc small{blurWidth, blurHeight,          0, RenderImageFormat::Default,
+                          1,         FilterMode::Bilinear};
+    _commandBuffer->getTemporaryImage(_blurPassRenderTexID, small);
+    _commandBuffer->getTemporaryImage(_tempRenderTexID, small);
+    const PixelRect area =
+        detail::blurArea(glowingArea(width, height), width, height, blurWidth, blurHeight);
+    // Outside the area both images stay clear; inside, a copy and one pass across and one down.
+    if (area != PixelRect{0, 0, blurWidth, blurHeight}) {
+        for (int id : {_blurPassRenderTexID, _tempRenderTexID}) {
+            _commandBuffer->setRenderTarget(id);
+            _commandBuffer->clearRenderTarget(false, true, {0, 0, 0, 0});
+        }
     }
+    _blurTexelSize = {1.5f / static_cast<float>(blurWidth), 1.5f / static_cast<float>(blurHeight)};
+    _commandBuffer->setGlobalVector(_blurSizeID, {_blurTexelSize.x, _blurTexelSize.y, 0, 0});
+    if (!area.empty()) {
+        _commandBuffer->blit(_prePassRenderTexID, _blurPassRenderTexID, nullptr, -1, area);
+        _commandBuffer->blit(_blurPassRenderTexID, _tempRenderTexID, _blurMaterial, 0, area);
+        _commandBuffer->blit(_tempRenderTexID, _blurPassRenderTexID, _blurMaterial, 1, area);
+    }
+    _commandBuffer->setGlobalVector(Shader::propertyToId(detail::GlowRectProperty),
+                                    detail::rectToUv(area, blurWidth, blurHeight));
+}
+
+PixelRect GlowController::glowingArea(int width, int height) const {
+    detail::ScreenArea area(*Ref<Camera>(getComponent<Camera>()), width, height);
+    for (const auto& ref : _glowableObjects) {
+        const Rgba c = ref->CurrentColor();
+        if (c.r <= 0 && c.g <= 0 && c.b <= 0)
+            continue; // drawn black: adds no glow
+        for (const auto& renderer : ref->Renderers())
+            if (const Renderer* r = renderer.get())
+                area.add(r->worldBounds());
+    }
+    return area.rect();
 }
 
 } // namespace refit

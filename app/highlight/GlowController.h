@@ -1,11 +1,13 @@
 #pragma once
 // On the main camera: keeps the registered glowing objects and records, every frame, the
 // command list "Glowing Objects Buffer" that the camera runs just before its image steps: the
-// objects drawn in their glow colours into "_GlowPrePassTex" (screen size), a half-size copy in
-// "_GlowBlurredTex", blurred four times. GlowComposite on the same camera shows the result.
+// objects drawn in their glow colours into "_GlowPrePassTex" (screen size), a quarter-size copy
+// of the area round the objects that glow in "_GlowBlurredTex", blurred across and down, and
+// that area as "_GlowRect". GlowComposite on the same camera shows the result.
 
 #include "highlight/GlowObjectCmd.h"
 #include "platform/render/CommandList.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/Material.h"
 #include "platform/scene/Component.h"
 
@@ -33,6 +35,9 @@ public:
 
 private:
     void RebuildCommandBuffer();
+    // The rectangle of an image of width × height that the objects drawn in a colour other than
+    // black cover.
+    PixelRect glowingArea(int width, int height) const;
 
     static inline Ref<GlowController> _instance;
     std::shared_ptr<CommandList> _commandBuffer;

@@ -1,6 +1,10 @@
 #include "highlight/GlowPrePass.h"
 
+#include "highlight/detail/GlowBlur.h"
+#include "highlight/detail/HighlightArea.h"
 #include "platform/render/Graphics.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/scene/World.h"
 
@@ -15,7 +19,8 @@ void GlowPrePass::onEnabled() {
     const int width = g.screenWidth(), height = g.screenHeight();
     PrePass = std::make_shared<RenderImage>(RenderImageDesc{width, height, 24});
     PrePass->setAntiAliasing(g.antiAliasing());
-    Blurred = std::make_shared<RenderImage>(RenderImageDesc{width >> 1, height >> 1, 0});
+    Blurred = std::make_shared<RenderImage>(
+        RenderImageDesc{detail::blurredSize(width), detail::blurredSize(height), 0});
     cam = Ref<Camera>(getComponent<Camera>());
     cam->targetTexture = PrePass;
     cam->setReplacementShader(ShaderLibrary::of(world()).find("Hidden/GlowReplace"), "Glowable");
@@ -24,6 +29,45 @@ void GlowPrePass::onEnabled() {
     _blurMat = std::make_shared<Material>("Hidden/Blur");
     Vec2 texel = Blurred->texelSize();
     _blurMat->setVector("_BlurSize", {1.5f * texel.x, 1.5f * texel.y, 0, 0});
+}
+
+PixelRect GlowPrePass::glowingArea(int width, int height) const {
+    const Camera& camera = *cam;
+    detail::ScreenArea area(camera, width, height);
+    const Rgba& bg = camera.backgroundColor;
+    if (bg.r > 0 || bg.g > 0 || bg.b > 0)
+        area.addWholeImage();
+    const Shader* replacement = camera.replacementShader().get();
+    const std::string& tag = camera.replacementTag();
+    if (!replacement)
+        return area.rect();
+    Graphics& g = Graphics::of(world());
+    ShaderLibrary& shaders = ShaderLibrary::of(world());
+    const int colorId = Shader::propertyToId("_GlowColor");
+    // What the glow camera draws in a colour other than black: the tagged surfaces whose
+    // "_GlowColor" (the material's, else the global one, else the shader's default) is lit.
+    for (MeshRenderer* r : world().findComponents<MeshRenderer>()) {
+        if (!r->enabled() || !camera.drawsLayer(r->sceneObject().layer()))
+            continue;
+        for (const auto& m : r->sharedMaterials()) {
+            if (!m)
+                continue;
+            auto own = shaders.find(m->shaderName());
+            if (!own ||
+                (!tag.empty() && (!own->hasTag(tag) || own->tag(tag) != replacement->tag(tag))))
+                continue;
+            Vec4 c = replacement->defaultValue("_GlowColor");
+            if (auto it = m->colors().find("_GlowColor"); it != m->colors().end())
+                c = {it->second.r, it->second.g, it->second.b, it->second.a};
+            else if (const Vec4* global = g.globalVector(colorId))
+                c = *global;
+            if (c.r > 0 || c.g > 0 || c.b > 0) {
+                area.add(r->worldBounds());
+                break;
+            }
+        }
+    }
+    return area.rect();
 }
 
 void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination) {
@@ -35,13 +79,22 @@ void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination)
     g.blit(source, &destination);
     g.setRenderTarget(Blurred.get());
     g.clearRenderTarget(false, true, {0, 0, 0, 0});
-    g.blit(source, Blurred.get());
-    for (int i = 0; i < 4; ++i) {
-        auto temp = g.getTemporary({Blurred->width(), Blurred->height()});
-        g.blit(*Blurred, temp.get(), _blurMat.get(), 0);
-        g.blit(*temp, Blurred.get(), _blurMat.get(), 1);
+    const int bw = Blurred->width(), bh = Blurred->height();
+    const PixelRect area = detail::blurArea(glowingArea(source.width(), source.height()),
+                                            source.width(), source.height(), bw, bh);
+    // Outside the area both images stay clear; inside, one pass across and one down.
+    if (!area.empty()) {
+        auto temp = g.getTemporary({bw, bh});
+        if (area != PixelRect{0, 0, bw, bh}) {
+            g.setRenderTarget(temp.get());
+            g.clearRenderTarget(false, true, {0, 0, 0, 0});
+        }
+        g.blit(source, Blurred.get(), nullptr, -1, area);
+        g.blit(*Blurred, temp.get(), _blurMat.get(), 0, area);
+        g.blit(*temp, Blurred.get(), _blurMat.get(), 1, area);
         g.releaseTemporary(temp);
     }
+    g.setGlobalVector(detail::GlowRectProperty, detail::rectToUv(area, bw, bh));
 }
 
 } // namespace refit

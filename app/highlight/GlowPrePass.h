@@ -1,9 +1,11 @@
 #pragma once
 // On the glow camera: draws the glowing objects in their glow colours into a screen-sized image
-// (through the "Hidden/GlowReplace" replacement shader), makes a half-size blurred copy, and
-// publishes both as "_GlowPrePassTex" and "_GlowBlurredTex".
+// (through the "Hidden/GlowReplace" replacement shader), makes a quarter-size blurred copy of
+// the area round the objects that glow, and publishes both as "_GlowPrePassTex" and
+// "_GlowBlurredTex" (and the area as "_GlowRect").
 
 #include "platform/render/Camera.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderImage.h"
 #include "platform/scene/Component.h"
@@ -25,6 +27,10 @@ public:
     const std::shared_ptr<Material>& blurMaterial() const { return _blurMat; }
 
 private:
+    // The rectangle of the camera's image of width × height in which it draws in a colour other
+    // than black.
+    PixelRect glowingArea(int width, int height) const;
+
     static inline std::shared_ptr<RenderImage> PrePass;
     static inline std::shared_ptr<RenderImage> Blurred;
     std::shared_ptr<Material> _blurMat;

@@ -1,9 +1,14 @@
 #include "highlight/OutlinePostEffect.h"
 
+#include "highlight/detail/HighlightArea.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Shader.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/RenderImage.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
+
+#include <cmath>
 
 namespace refit {
 
@@ -40,8 +45,28 @@ void OutlinePostEffect::onImageRendered(RenderImage& source, RenderImage& destin
     g.blit(source, &destination);
     if (!Post_Mat)
         throwNullReference("Post_Outline material of " + sceneObject().name());
-    g.blit(*mask, &destination, Post_Mat.get());
+    // The line lies within its width of the mask, so it is drawn round the masked objects only.
+    const PixelRect area = maskedArea(temp, source.width(), source.height());
+    if (!area.empty())
+        g.blit(*mask, &destination, Post_Mat.get(), -1, area);
     mask->release();
+}
+
+PixelRect OutlinePostEffect::maskedArea(const Camera& maskCamera, int width, int height) const {
+    detail::ScreenArea area(maskCamera, width, height);
+    for (MeshRenderer* r : world().findComponents<MeshRenderer>())
+        if (r->enabled() && maskCamera.drawsLayer(r->sceneObject().layer()))
+            area.add(r->worldBounds());
+    // The line's width in pixels ("_Thickness") and two more for the filtered reads; an outline
+    // shader that does not say how far it reaches is drawn everywhere.
+    auto it = Post_Mat->floats().find("_Thickness");
+    if (it == Post_Mat->floats().end() && !(Post_Outline && Post_Outline->hasDefault("_Thickness")))
+        return {0, 0, width, height};
+    float thickness =
+        it != Post_Mat->floats().end() ? it->second : Post_Outline->defaultValue("_Thickness").x;
+    if (!std::isfinite(thickness) || std::abs(thickness) > static_cast<float>(width + height))
+        return {0, 0, width, height};
+    return area.rect(static_cast<int>(std::ceil(std::abs(thickness))) + 2);
 }
 
 } // namespace refit

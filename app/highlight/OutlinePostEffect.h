@@ -1,9 +1,11 @@
 #pragma once
 // The post-process outline on a camera: every frame, a hidden camera with the same view draws
 // the objects on the "Outline" layer into a single-channel mask with the DrawSimple shader, and
-// the mask is drawn over the camera's picture through the Post_Outline shader.
+// the mask is drawn over the camera's picture through the Post_Outline shader, round the masked
+// objects only (within the line's "_Thickness" of them).
 
 #include "platform/render/Camera.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/Material.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Component.h"
@@ -26,6 +28,10 @@ public:
     Camera* tempCamera() const { return TempCam.get(); }
 
 private:
+    // The rectangle of an image of width × height that the outline can reach: the mask
+    // camera's objects grown by the line's width.
+    PixelRect maskedArea(const Camera& maskCamera, int width, int height) const;
+
     Ref<Camera> AttachedCamera;
     Ref<Camera> TempCam;
     std::shared_ptr<Material> Post_Mat;

@@ -11,9 +11,15 @@ uniform sampler2D _GlowPrePassTex;
 uniform sampler2D _GlowBlurredTex;
 uniform float _Intensity;
 in vec2 v_uv;
+// The texel of a screen-sized image under this pixel, read without filtering (the picture and
+// the sharp image have the screen's size; a filtered read there costs four).
+vec4 texelAt(sampler2D image) {
+    ivec2 size = textureSize(image, 0);
+    return texelFetch(image, clamp(ivec2(v_uv * vec2(size)), ivec2(0), size - 1), 0);
+}
 void main() {
-    vec4 picture = texture(_MainTex, v_uv);
-    vec3 sharp = texture(_GlowPrePassTex, v_uv).rgb;
+    vec4 picture = texelAt(_MainTex);
+    vec3 sharp = texelAt(_GlowPrePassTex).rgb;
     vec3 blurred = texture(_GlowBlurredTex, v_uv).rgb;
     vec3 glow = max(blurred - sharp, vec3(0.0)) * _Intensity;
     refit_Target = vec4(picture.rgb + glow, picture.a);

@@ -8,7 +8,6 @@
 #blend alpha
 #fragment
 uniform sampler2D _MainTex;
-uniform vec4 _MainTex_TexelSize;
 uniform vec4 _OutlineColor;
 uniform float _Thickness;
 in vec2 v_uv;
@@ -18,13 +17,18 @@ const vec2 taps[12] = vec2[](vec2(1.0, 0.0), vec2(-1.0, 0.0), vec2(0.0, 1.0), ve
                              vec2(0.7071, 0.7071), vec2(-0.7071, 0.7071), vec2(0.7071, -0.7071),
                              vec2(-0.7071, -0.7071), vec2(0.5, 0.0), vec2(-0.5, 0.0),
                              vec2(0.0, 0.5), vec2(0.0, -0.5));
+// Unfiltered reads of the mask, each tap at the nearest whole pixel: a filtered read costs four.
+float maskAt(ivec2 p, ivec2 size) {
+    return texelFetch(_MainTex, clamp(p, ivec2(0), size - 1), 0).r;
+}
 void main() {
-    if (texture(_MainTex, v_uv).r > 0.5)
+    ivec2 size = textureSize(_MainTex, 0);
+    ivec2 here = ivec2(v_uv * vec2(size));
+    if (maskAt(here, size) > 0.5)
         discard;
-    vec2 step = _Thickness * _MainTex_TexelSize.xy;
     float near = 0.0;
     for (int i = 0; i < 12; ++i)
-        near = max(near, texture(_MainTex, v_uv + taps[i] * step).r);
+        near = max(near, maskAt(here + ivec2(round(taps[i] * _Thickness)), size));
     if (near < 0.5)
         discard;
     refit_Target = _OutlineColor;

@@ -4,6 +4,12 @@
 // its render phase, waited for to the end. The rasterizer's thread count (LP_NUM_THREADS, all
 // cores when unset) decides most of the figures, so it is recorded with them. Render/Plan/...
 // times the planning of such a frame alone, without drawing it.
+//
+// After its timed loop each Render/Exhibit benchmark draws a few more frames with every pass
+// waited for, and reports each pass's share of a frame as counters "cpu ms <pass>" (processor
+// time of all threads, which a busy machine disturbs least) and "ms <pass>" (the clock), passes
+// of the same kind summed per frame, so that a change to one pass shows where it went. Their
+// cpu_time is the whole process's (the rasterizer's threads included).
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -25,6 +31,7 @@
 #include "platform/render/Primitives.h"
 #include "platform/render/RenderImage.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -35,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -163,6 +171,47 @@ void recordContext() {
 
 namespace {
 
+// What a pass is, for its counter: its label, and for image copies the shader and pass that
+// drew it and the size of the target ("blit Hidden/Blur 0 320x180").
+std::string passKey(const RenderPass& pass) {
+    std::string key = pass.label;
+    bool blits = !pass.ops.empty();
+    for (const PlanOp& op : pass.ops)
+        blits = blits && std::holds_alternative<plan::Blit>(op);
+    if (blits) {
+        const auto& blit = std::get<plan::Blit>(pass.ops.front());
+        key += blit.shader ? " " + blit.shader->name() + " " + std::to_string(blit.firstPass)
+                           : std::string(" copy");
+    }
+    return key + " " + std::to_string(pass.width) + "x" + std::to_string(pass.height);
+}
+
+// Draws frames with every pass waited for and sets two counters per kind of pass: its
+// milliseconds per frame on the clock and in processor time.
+void countPasses(benchmark::State& state, World& world, GlDevice& device) {
+    constexpr int Frames = 20;
+    std::map<std::string, std::pair<double, double>> seconds; // wall, processor
+    device.observePasses([&](const RenderPass& pass, double wall, double cpu) {
+        auto& sum = seconds[passKey(pass)];
+        sum.first += wall;
+        sum.second += cpu;
+    });
+    for (int i = 0; i < Frames; ++i) {
+        world.step(1.0f / 60);
+        device.finish();
+    }
+    device.observePasses({});
+    double wall = 0, cpu = 0;
+    for (const auto& [key, sum] : seconds) {
+        state.counters["ms " + key] = sum.first * 1000 / Frames;
+        state.counters["cpu ms " + key] = sum.second * 1000 / Frames;
+        wall += sum.first;
+        cpu += sum.second;
+    }
+    state.counters["ms passes"] = wall * 1000 / Frames;
+    state.counters["cpu ms passes"] = cpu * 1000 / Frames;
+}
+
 void renderExhibit(benchmark::State& state, int width, int height, Highlight highlight) {
     ExhibitScene scene(width, height, highlight);
     state.SetLabel(GlContext::current()->description());
@@ -176,6 +225,7 @@ void renderExhibit(benchmark::State& state, int width, int height, Highlight hig
         static_cast<double>(device.drawCalls()) / static_cast<double>(state.iterations());
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    countPasses(state, *scene.world, device);
 }
 
 // Render/ExhibitScene/720p: the whole exhibit scene as a visitor sees it in the detail of a
@@ -291,6 +341,7 @@ void registerAllBenchmarks() {
                                          variant.highlight)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.0)
+                ->MeasureProcessCPUTime()
                 ->UseRealTime();
         }
 }

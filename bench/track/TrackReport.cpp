@@ -2,13 +2,17 @@
 // with the poses the frames were drawn from.
 //   refit_track_report [--width 640 --height 480] [--features orb|akaze] [--seconds 30]
 //                      [--view rendered|warped]
-// Prints one JSON object of figures. The view is drawn by the render device (a headless OpenGL
-// context) unless --view warped asks for the CPU warp or no context can be made.
+// Prints one JSON object of figures: a visit of the specimen card, a still card (jitter), a
+// moving one (filter lag), a covered one (recovery), frames without the card, the cost of a
+// detection, and a floor card's visit with its poor stretch (statuses, overlay error). The view is
+// drawn by the render device (a headless OpenGL context) unless --view warped asks for the CPU warp
+// or no context can be made.
 
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/Platform.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/scene/Reflection.h"
 
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
     }
     std::string view;
     cv::setNumThreads(1);
+    Log::instance().setEcho(false); // stdout carries the JSON only
     registerPlatform(TypeRegistry::instance());
     AssetStore assets(REFIT_ASSETS_DIR);
     PlanarTarget target = loadTarget(assets, "specimen-card", o.features);
@@ -283,6 +289,46 @@ int main(int argc, char** argv) {
         }
     }
 
+    // 7. The floor card's visit: the stretch of poor view (stepping back, 7 to 11 s) and how well
+    // the content is placed while tracked and while limited.
+    std::map<std::string, int> floorStatusFrames;
+    std::vector<double> floorTrackedPx, floorLimitedPx;
+    double floorLimitedFrom = -1, floorLimitedTo = -1;
+    {
+        PlanarTarget floorCard = loadTarget(assets, "floor-card", o.features);
+        SyntheticEffects fx;
+        fx.shutterSeconds = 1.0 / 60;
+        SyntheticCameraSource feed({syntheticCardOf(floorCard)},
+                                   SyntheticPath(SyntheticPath::Kind::FloorVisit, 1,
+                                                 SyntheticPath::FloorDistance,
+                                                 SyntheticPath::FloorLookHeight),
+                                   k, fx);
+        feed.setDrawing(o.drawing);
+        ImageTracker tracker(k, sync);
+        tracker.addTarget(floorCard);
+        CameraFrame frame;
+        for (int n = 0; n * dt < 30; ++n) {
+            feed.read(n * dt, frame);
+            const TargetReport& r = tracker.process(frame).front();
+            ++floorStatusFrames[trackingStatusName(r.status)];
+            std::vector<cv::Point2f> truth = feed.trueCorners("floor-card");
+            if (truth.size() != 4)
+                continue;
+            if (r.status == TrackingStatus::Tracked)
+                floorTrackedPx.push_back(cornerError(corners(floorCard, r.pose, k), truth));
+            if (r.status == TrackingStatus::Limited) {
+                floorLimitedPx.push_back(cornerError(corners(floorCard, r.pose, k), truth));
+                if (floorLimitedFrom < 0)
+                    floorLimitedFrom = n * dt;
+                floorLimitedTo = n * dt + dt;
+            }
+        }
+    }
+    std::string floorStatuses;
+    for (const auto& [name, count] : floorStatusFrames)
+        floorStatuses +=
+            fmt::format("{}\"{}\": {}", floorStatuses.empty() ? "" : ", ", name, count);
+
     // 6. Cost on one core: a detection, and a tracked frame.
     {
         SyntheticCameraSource feed({syntheticCardOf(target)},
@@ -315,7 +361,11 @@ int main(int argc, char** argv) {
         "\"filtered_corner_error_px\": {:.2f}}},\n"
         " \"covered\": {{\"status_while_covered\": \"{}\", \"recovery_frames\": {}}},\n"
         " \"false_detections\": {{\"frames\": {}, \"frames_with_a_pose\": {}}},\n"
-        " \"detection_ms_one_core\": {{\"median\": {:.2f}, \"max\": {:.2f}}}}}\n",
+        " \"detection_ms_one_core\": {{\"median\": {:.2f}, \"max\": {:.2f}}},\n"
+        " \"floor_visit\": {{\"status_frames\": {{{}}}, \"limited_from_s\": {:.2f}, "
+        "\"limited_to_s\": {:.2f},\n"
+        "   \"tracked_corner_error_px\": {{\"median\": {:.2f}, \"p95\": {:.2f}}},\n"
+        "   \"limited_corner_error_px\": {{\"median\": {:.2f}, \"p95\": {:.2f}}}}}}}\n",
         o.width, o.height, view, featureKindName(o.features), target.features.keypoints.size(),
         framesInView, detectedShare, framesFoundOutOfView, percentile(transPct, 0.5),
         percentile(transPct, 0.95), percentile(rotDeg, 0.5), percentile(rotDeg, 0.95),
@@ -323,6 +373,8 @@ int main(int argc, char** argv) {
         percentile(trackMs, 0.95), percentile(trackMs, 1.0), jitterRaw, jitterFiltered,
         dimJitterRaw, dimJitterFiltered, lagFrames, movingRaw, movingFiltered, coveredStatus,
         recoveryFrames, emptyFrames, falseFrames, percentile(detectMs, 0.5),
-        percentile(detectMs, 1.0));
+        percentile(detectMs, 1.0), floorStatuses, floorLimitedFrom, floorLimitedTo,
+        percentile(floorTrackedPx, 0.5), percentile(floorTrackedPx, 0.95),
+        percentile(floorLimitedPx, 0.5), percentile(floorLimitedPx, 0.95));
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "highlight/RegisterHighlight.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
+#include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/Shader.h"
 
 #include <algorithm>
@@ -47,17 +49,45 @@ TEST_F(GlowControllerTest, AttachesItsNamedListBeforeTheImageSteps) {
     EXPECT_EQ(GlowController::instance(), &controller);
 }
 
-TEST_F(GlowControllerTest, WithoutObjectsItStillClearsAndBlursEachFrame) {
+TEST_F(GlowControllerTest, WithoutObjectsItStillClearsTheImagesEachFrame) {
     auto& controller = addController();
     step();
     const auto& list = *controller.commandList();
     EXPECT_EQ(countLog("glowable obj count: 0"), 1u);
     EXPECT_EQ(list.count<CommandList::DrawRenderer>(), 0u);
     EXPECT_EQ(list.count<CommandList::GetTemporary>(), 3u);
-    EXPECT_EQ(list.count<CommandList::ClearRenderTarget>(), 1u);
-    EXPECT_EQ(list.count<CommandList::Blit>(), 9u); // one copy, four double passes
+    // The pre-pass and both blur images are cleared; with nothing lit there is nothing to blur.
+    EXPECT_EQ(list.count<CommandList::ClearRenderTarget>(), 3u);
+    EXPECT_EQ(list.count<CommandList::Blit>(), 0u);
     step();
     EXPECT_EQ(countLog("glowable obj count: 0"), 2u);
+}
+
+TEST_F(GlowControllerTest, BlursOnlyRoundTheObjectsThatAreLit) {
+    auto& controller = addController();
+    Graphics::of(*world).setScreenSize(400, 200);
+    auto& lit = addGlowing("Lit", 1);
+    lit.GlowColor = {0, 1, 0, 1};
+    lit.sceneObject().setPosition({0, 0, 10}); // in the middle of the view
+    lit.sceneObject().child(0).addComponent<MeshFilter>().mesh = primitives::sphere(1, 8, 6);
+    auto& dark = addGlowing("Dark", 1);
+    dark.sceneObject().setPosition({0, 0, -10}); // behind the camera, and black
+    step();
+    lit.StartGlow();
+    step();
+    step();
+    std::vector<PixelRect> areas;
+    for (auto& c : controller.commandList()->commands())
+        if (auto* blit = std::get_if<CommandList::Blit>(&c)) {
+            ASSERT_TRUE(blit->scissor.has_value());
+            areas.push_back(*blit->scissor);
+        }
+    // The copy and the two passes, round the middle of the 100 × 50 blurred image: the box of
+    // the unit sphere 9 units off (pixels 180 to 220 across, 80 to 120 up, at 60 degrees) at a
+    // quarter, grown by the blur's reach of 6.
+    ASSERT_EQ(areas.size(), 3u);
+    for (const auto& a : areas)
+        EXPECT_EQ(a, (PixelRect{39, 14, 22, 22}));
 }
 
 TEST_F(GlowControllerTest, DrawsEveryRendererOfEveryObjectAndLogsALinePerRenderer) {
@@ -134,11 +164,11 @@ TEST_F(GlowControllerTest, ADestroyedObjectIsDroppedFromTheList) {
     EXPECT_TRUE(logTexts(LogLevel::Error).empty());
 }
 
-TEST_F(GlowControllerTest, HalfSizeImagesAndBlurOffsetFollowTheScreen) {
+TEST_F(GlowControllerTest, QuarterSizeImagesAndBlurOffsetFollowTheScreen) {
     struct Case {
-        int width, height, halfWidth, halfHeight;
+        int width, height, blurWidth, blurHeight;
     };
-    const Case cases[] = {{1081, 1920, 540, 960}, {1080, 1920, 540, 960}, {1, 1, 1, 1}};
+    const Case cases[] = {{1081, 1920, 270, 480}, {1080, 1920, 270, 480}, {1, 1, 1, 1}};
     auto& controller = addController();
     for (const auto& c : cases) {
         Graphics::of(*world).setScreenSize(c.width, c.height);
@@ -158,30 +188,38 @@ TEST_F(GlowControllerTest, HalfSizeImagesAndBlurOffsetFollowTheScreen) {
         EXPECT_EQ(taken[0].depthBits, 0);
         EXPECT_EQ(taken[0].format, RenderImageFormat::ARGB32);
         for (int i : {1, 2}) {
-            EXPECT_EQ(taken[i].width, c.halfWidth) << c.width;
-            EXPECT_EQ(taken[i].height, c.halfHeight) << c.height;
+            EXPECT_EQ(taken[i].width, c.blurWidth) << c.width;
+            EXPECT_EQ(taken[i].height, c.blurHeight) << c.height;
         }
-        EXPECT_EQ(blurSize, Vec4(1.5f / c.halfWidth, 1.5f / c.halfHeight, 0, 0)) << c.width;
-        EXPECT_EQ(controller.blurTexelSize(), Vec2(1.5f / c.halfWidth, 1.5f / c.halfHeight));
+        EXPECT_EQ(blurSize, Vec4(1.5f / c.blurWidth, 1.5f / c.blurHeight, 0, 0)) << c.width;
+        EXPECT_EQ(controller.blurTexelSize(), Vec2(1.5f / c.blurWidth, 1.5f / c.blurHeight));
     }
 }
 
 TEST_F(GlowControllerTest, TheRecordedListReadsAsText) {
     auto& controller = addController();
-    addGlowing("Alpha", 1);
+    auto& alpha = addGlowing("Alpha", 1);
+    alpha.GlowColor = {1, 1, 1, 1};
     Graphics::of(*world).setScreenSize(1081, 1920);
     step();
+    alpha.StartGlow();
+    step();
+    step();
     auto lines = controller.commandList()->describe();
-    ASSERT_EQ(lines.size(), 17u);
+    // The object sits at the camera's eye, so its glow may cover the whole image: nothing
+    // needs clearing outside it.
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "GetTemporary _GlowPrePassTex 1081x1920 depth 0 ARGB32 aa 1");
     EXPECT_EQ(lines[1], "SetRenderTarget _GlowPrePassTex");
     EXPECT_EQ(lines[2], "ClearRenderTarget depth true colour true (0, 0, 0, 0)");
-    EXPECT_EQ(lines[3], "SetGlobalVector _GlowColor (0, 0, 0, 0)");
+    EXPECT_EQ(lines[3].rfind("SetGlobalVector _GlowColor (", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "DrawRenderer Alpha0 Hidden/GlowCmdShader pass -1");
-    EXPECT_EQ(lines[5], "GetTemporary _GlowBlurredTex 540x960 depth 0 Default aa 1");
-    EXPECT_EQ(lines[7], "Blit _GlowPrePassTex -> _GlowBlurredTex copy");
-    EXPECT_EQ(lines[9], "Blit _GlowBlurredTex -> _TempTex0 Hidden/Blur pass 0");
-    EXPECT_EQ(lines[10], "Blit _TempTex0 -> _GlowBlurredTex Hidden/Blur pass 1");
+    EXPECT_EQ(lines[5], "GetTemporary _GlowBlurredTex 270x480 depth 0 Default aa 1");
+    EXPECT_EQ(lines[6], "GetTemporary _TempTex0 270x480 depth 0 Default aa 1");
+    EXPECT_EQ(lines[8], "Blit _GlowPrePassTex -> _GlowBlurredTex copy in 0,0 270x480");
+    EXPECT_EQ(lines[9], "Blit _GlowBlurredTex -> _TempTex0 Hidden/Blur pass 0 in 0,0 270x480");
+    EXPECT_EQ(lines[10], "Blit _TempTex0 -> _GlowBlurredTex Hidden/Blur pass 1 in 0,0 270x480");
+    EXPECT_EQ(lines[11], "SetGlobalVector _GlowRect (0, 0, 1, 1)");
 }
 
 TEST_F(GlowControllerTest, WithoutACameraTheSetUpReportsTheMissingCamera) {

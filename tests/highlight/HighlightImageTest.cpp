@@ -11,6 +11,8 @@
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/gl/GlDevice.h"
 
+#include <functional>
+
 namespace refit::test {
 
 // Pictures of the highlights, rendered headless: a sphere of radius 1 in the middle of a
@@ -220,5 +222,76 @@ TEST_F(HighlightImageTest, MaterialOutlineChangesTheSecondMaterialOnly) {
     frame();
     EXPECT_EQ(at(CentreX + 23, CentreY).r, 0);
 }
+
+} // namespace refit::test
+
+namespace refit::test {
+
+// Both glow variants: the glow is drawn round the glowing object only, and the rest of the
+// picture is the camera's picture, pixel for pixel.
+class GlowAreaTest : public HighlightImageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool commandList() const { return GetParam(); }
+    // A glowing sphere and, for the command-list variant, the controller on the camera.
+    std::function<void()> glowingSphere(SceneObject& o) {
+        if (commandList()) {
+            auto& glow = o.addComponent<GlowObjectCmd>();
+            glow.GlowColor = {0, 1, 0, 1};
+            return [&glow] { glow.StartGlow(); };
+        }
+        auto& glow = o.addComponent<GlowObject>();
+        glow.GlowColor = {0, 1, 0, 1};
+        return [&glow] { glow.StartGlow(); };
+    }
+    void rig() {
+        if (commandList()) {
+            Camera& main = addCamera();
+            main.sceneObject().addComponent<GlowController>();
+            main.sceneObject().addComponent<GlowComposite>();
+        } else {
+            cameraGlowRig();
+        }
+    }
+};
+
+TEST_P(GlowAreaTest, TheHaloStaysRoundItsObjectAndFollowsIt) {
+    rig();
+    auto& glowing = sphere("Glowing", {-1.6f, 0, 0});
+    auto start = glowingSphere(glowing);
+    sphere("Plain", {1.6f, 0, 0}, {0, 0, 1, 1});
+    frame();
+    const Texture plain = pixels;
+    start();
+    for (int i = 0; i < 60; ++i)
+        frame();
+    int gx = 0, gy = 0;
+    project(*Camera::main(*world), {-1.6f, 0, 0}, gx, gy);
+    EXPECT_GT(greenAt(gx + 25, gy), 0);
+    EXPECT_GT(greenAt(gx - 25, gy), 0);
+    // Beyond the halo's reach (the sphere's 21 pixels and the blur's 24) nothing changed.
+    int changed = 0, far = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            if ((x - gx) * (x - gx) + (y - gy) * (y - gy) < 45 * 45)
+                continue;
+            ++far;
+            const auto* p = plain.pixels().data() + (static_cast<std::size_t>(y) * Width + x) * 4;
+            Pixel q = at(x, y);
+            changed += (q.r != p[0] || q.g != p[1] || q.b != p[2]) ? 1 : 0;
+        }
+    EXPECT_GT(far, Width * Height / 2);
+    EXPECT_EQ(changed, 0);
+    // Moved across the view, the halo goes with it and leaves nothing where it was.
+    glowing.setPosition({0, 1.4f, 0});
+    frame();
+    int nx = 0, ny = 0;
+    project(*Camera::main(*world), {0, 1.4f, 0}, nx, ny);
+    EXPECT_GT(greenAt(nx + 25, ny), 0);
+    EXPECT_EQ(greenAt(gx - 25, gy), 0);
+    EXPECT_EQ(greenAt(gx, gy + 25), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, GlowAreaTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CommandList" : "Camera"; });
 
 } // namespace refit::test

@@ -104,10 +104,12 @@ TEST_F(OutlineTest, DepthEnablerAsksItsCameraForADepthTexture) {
 
 // The glow camera's images follow the screen when the component is enabled.
 TEST_F(OutlineTest, GlowPrePassSizesItsImagesFromTheScreen) {
+    // The blurred image is a quarter of the screen's size, the remainder dropped.
     struct Case {
-        int width, height, halfWidth, halfHeight;
+        int width, height, blurWidth, blurHeight;
     };
-    const Case cases[] = {{1080, 1920, 540, 960}, {1081, 1920, 540, 960}, {1280, 720, 640, 360}};
+    const Case cases[] = {
+        {1080, 1920, 270, 480}, {1081, 1920, 270, 480}, {1280, 720, 320, 180}, {3, 2, 1, 1}};
     for (const auto& c : cases) {
         Graphics::of(*world).setScreenSize(c.width, c.height);
         auto& o = createObject("Glow Camera");
@@ -117,13 +119,13 @@ TEST_F(OutlineTest, GlowPrePassSizesItsImagesFromTheScreen) {
         EXPECT_EQ(pre.width(), c.width);
         EXPECT_EQ(pre.height(), c.height);
         EXPECT_EQ(pre.depthBits(), 24);
-        EXPECT_EQ(blurred.width(), c.halfWidth);
-        EXPECT_EQ(blurred.height(), c.halfHeight);
+        EXPECT_EQ(blurred.width(), c.blurWidth);
+        EXPECT_EQ(blurred.height(), c.blurHeight);
         EXPECT_EQ(blurred.depthBits(), 0);
         EXPECT_EQ(pass.blurMaterial()->shaderName(), "Hidden/Blur");
         // 1.5 texels of the blurred image, a texel being 1 / its size.
         EXPECT_EQ(pass.blurMaterial()->vector("_BlurSize"),
-                  Vec4(1.5f * (1.0f / c.halfWidth), 1.5f * (1.0f / c.halfHeight), 0, 0));
+                  Vec4(1.5f * (1.0f / c.blurWidth), 1.5f * (1.0f / c.blurHeight), 0, 0));
         auto* cam = o.getComponent<Camera>();
         EXPECT_EQ(cam->targetTexture, GlowPrePass::prePassImage());
         ASSERT_NE(cam->replacementShader(), nullptr);

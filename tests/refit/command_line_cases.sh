@@ -119,9 +119,10 @@ check 1 "--out /proc/refit-visit: cannot make the folder" "${visit[@]}" --visit 
     "$scratch/steps.json" --out /proc/refit-visit
 echo '{"dt": 0.1, "steps": [{"note": "a look"}, {"frames": 3}]}' > "$scratch/visit.json"
 check 0 "wrote $scratch/v2/visit.mp4 (3 frames, 0.3 s)" "${visit[@]}" --visit "$scratch/visit.json" \
-    --out "$scratch/v2" --track-after 0
-if [[ "$(ls "$scratch/v2" | tr '\n' ' ')" != "contact-sheet.png frame-times.txt visit.mp4 " ]]; then
-    echo "FAILED: the visit's folder holds \"$(ls -A "$scratch/v2" | tr '\n' ' ')\""
+    --out "$scratch/v2" --track-after 0 --screenshot "$scratch/last.png"
+if [[ "$(ls "$scratch/v2" | tr '\n' ' ')" != "contact-sheet.png frame-times.txt visit.mp4 " ||
+    ! -s "$scratch/last.png" ]]; then
+    echo "FAILED: the visit's folder holds \"$(ls -A "$scratch/v2" | tr '\n' ' ')\" or no screenshot"
     failures=$((failures + 1))
 fi
 quiet=$(timeout 60 "$refit" --quiet "${visit[@]}" --visit "$scratch/visit.json" --out "$scratch/v3" \

@@ -4,7 +4,6 @@
 #include "refit/Command.h"
 
 #include "flow/IdleReset.h"
-#include "platform/ar/Tracking.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/runner/ScriptRunner.h"
@@ -12,11 +11,13 @@
 #include "platform/scene/SceneFile.h"
 #include "platform/backends/Screen.h"
 #include "refit/Project.h"
+#include "refit/TrackAfter.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace refit::host {
@@ -31,8 +32,8 @@ struct PlayOptions {
     std::string framesDir; // with render: every frame as PNG here
     int width = 1280;
     int height = 720;
-    // Every target is reported tracked once the world's clock reaches this (negative: never),
-    // as a camera finding the card would: scripts written for `refit run`'s camera play here.
+    // Every target is reported tracked this long after its scene loads (negative: never), as a
+    // camera finding the card would: scripts written for `refit run`'s camera play here.
     double trackAfter = -1;
 };
 
@@ -86,21 +87,20 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
             // The runner listens before the scene loads, so the load's own entries are printed.
             ScriptRunner runner(*world, out);
             int frame = 0;
-            bool tracked = false;
+            std::optional<TrackAfter> trackAfter;
             if (screen)
                 runner.setCapture([&](const std::string& file) { savePng(*screen, file); });
             runner.setFrameHook([&] {
                 if (screen && !o.framesDir.empty())
                     savePng(*screen, fmt::format("{}/frame_{:05}.png", o.framesDir, frame++));
-                if (!tracked && o.trackAfter >= 0 && world->time().realTime >= o.trackAfter) {
-                    tracked = true;
-                    for (TrackedTarget* t : world->findComponents<TrackedTarget>(true))
-                        t->setStatus(TrackingStatus::Tracked);
-                }
+                if (trackAfter)
+                    trackAfter->frame();
             });
             loadProjectFile(*world);
             setLanguage(*world, o.language);
             IdleReset::install(*world);
+            if (o.trackAfter >= 0)
+                trackAfter.emplace(*world, o.trackAfter);
             if (!t.scene.empty())
                 world->loadScene(t.scene);
             else
@@ -167,8 +167,8 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
                   "Draw every frame headless, so cameras and image steps run and "
                   "{\"capture\": \"out.png\"} steps can write what the screen shows");
     cmd->add_option("--track-after", o->trackAfter,
-                    "Every target is tracked after this many seconds (as a camera finding "
-                    "the card would; default: never)");
+                    "Every target is tracked this many seconds after its scene loads (as a "
+                    "camera finding the card would; default: never)");
     cmd->add_option("--frames", o->framesDir, "With --render: every frame as PNG in this folder");
     cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
     cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));

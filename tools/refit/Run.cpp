@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include <unistd.h>
+
 namespace refit::host {
 
 namespace {
@@ -58,7 +60,7 @@ int run(const RunOptions& options) {
                                                options.verbose ? RunConsole::Detail::Verbose
                                                : options.quiet ? RunConsole::Detail::Quiet
                                                                : RunConsole::Detail::Person,
-                                               options.logFile);
+                                               options.logFile, isatty(STDOUT_FILENO) == 1);
     } catch (const std::exception& e) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 2;
@@ -110,13 +112,6 @@ int run(const RunOptions& options) {
         console->say(fmt::format("{} frames played", world->frameCount()));
         return 0;
     }
-    if (!visit.empty()) {
-        if (!renderer) {
-            std::cerr << "refit run: the visit cannot be recorded without rendering\n";
-            return 1;
-        }
-        return playVisit(*world, *renderer, *console, options, visit);
-    }
     if (!options.framesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.framesDir, ec);
@@ -126,6 +121,13 @@ int run(const RunOptions& options) {
                                      ec ? ec.message() : "a file of that name is in the way");
             return 1;
         }
+    }
+    if (!visit.empty()) {
+        if (!renderer) {
+            std::cerr << "refit run: the visit cannot be recorded without rendering\n";
+            return 1;
+        }
+        return playVisit(*world, *renderer, *console, options, visit);
     }
     double nextFrame = 0;
     int written = 0;

@@ -7,9 +7,11 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/JsonText.h"
 #include "refit/Console.h"
+#include "refit/TrackAfter.h"
 #include "refit/VisitRecorder.h"
 
 #include <fmt/format.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 
 namespace refit::host {
@@ -137,20 +140,28 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
             throw ScriptError(e.what());
         }
     });
-    bool tracked = false;
+    std::optional<TrackAfter> trackAfter;
+    if (options.trackAfterGiven)
+        trackAfter.emplace(world, options.trackAfter);
     double played = 0;
+    double nextFrame = 0; // --frames: the time of the next frame written
+    int written = 0;
     Clock::time_point frameStart = Clock::now();
     runner.setFrameHook([&] {
+        // A frame's time: the step and its drawing, read back (which waits for the drawing to
+        // end); the encoding that follows is the recording's, not the exhibit's.
+        Texture picture = screen.readPixels();
         double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
         console.frame(world);
-        recorder->addFrame(screen.readPixels(), world.time().realTime, took);
+        recorder->addFrame(picture, world.time().realTime, took);
         if (length > 0)
             console.progress(++played / length, part);
-        if (options.trackAfterGiven && !tracked && options.trackAfter >= 0 &&
-            world.time().realTime >= options.trackAfter) {
-            tracked = true;
-            for (TrackedTarget* t : world.findComponents<TrackedTarget>(true))
-                t->setStatus(TrackingStatus::Tracked);
+        if (trackAfter)
+            trackAfter->frame();
+        if (!options.framesDir.empty() && world.time().realTime >= nextFrame) {
+            nextFrame += options.frameEvery;
+            writePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++),
+                     picture.width(), picture.height(), picture.pixels().data());
         }
         frameStart = Clock::now();
     });
@@ -180,6 +191,17 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     if (!files.sheet.empty())
         console.say(fmt::format("wrote {}", files.sheet.string()));
     console.say(fmt::format("wrote {}", files.frameTimes.string()));
+    if (written > 0)
+        console.say(fmt::format("wrote {} frames to {}", written, options.framesDir));
+    if (!options.screenshot.empty()) {
+        try {
+            screen.savePng(options.screenshot);
+            console.say(fmt::format("wrote {}", options.screenshot));
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit run: {}\n", e.what());
+            return 1;
+        }
+    }
     return 0;
 }
 

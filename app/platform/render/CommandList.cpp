@@ -77,9 +77,12 @@ std::vector<std::string> CommandList::describe() const {
                                                          : std::string("(gone)"),
                                               materialText(c.material, c.pass)));
                 else if constexpr (std::is_same_v<C, Blit>)
-                    out.push_back(fmt::format("Blit {} -> {} {}", targetText(c.source),
-                                              targetText(c.destination),
-                                              materialText(c.material, c.pass)));
+                    out.push_back(fmt::format(
+                        "Blit {} -> {} {}{}", targetText(c.source), targetText(c.destination),
+                        materialText(c.material, c.pass),
+                        c.scissor ? fmt::format(" in {},{} {}x{}", c.scissor->x, c.scissor->y,
+                                                c.scissor->width, c.scissor->height)
+                                  : std::string()));
                 else if constexpr (std::is_same_v<C, SetGlobalVector>)
                     out.push_back(fmt::format("SetGlobalVector {} ({}, {}, {}, {})",
                                               Shader::propertyName(c.propertyId), c.value.x,

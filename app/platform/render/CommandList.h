@@ -6,6 +6,7 @@
 // camera has finished, unless the list released them earlier.
 
 #include "platform/math/Types.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/RenderImage.h"
 #include "platform/scene/Ref.h"
 
@@ -61,6 +62,7 @@ public:
         RenderTargetId destination;
         std::shared_ptr<Material> material;
         int pass;
+        std::optional<PixelRect> scissor; // none: the whole destination
     };
     struct SetGlobalVector {
         int propertyId;
@@ -109,10 +111,12 @@ public:
     // (-1: every pass). An empty renderer at run time is skipped.
     void drawRenderer(Renderer& renderer, std::shared_ptr<Material> material, int subMesh = 0,
                       int pass = -1);
+    // With a scissor, only that rectangle of the destination is drawn.
     void blit(RenderTargetId source, RenderTargetId destination,
-              std::shared_ptr<Material> material = nullptr, int pass = -1) {
+              std::shared_ptr<Material> material = nullptr, int pass = -1,
+              std::optional<PixelRect> scissor = std::nullopt) {
         commands_.push_back(
-            Blit{std::move(source), std::move(destination), std::move(material), pass});
+            Blit{std::move(source), std::move(destination), std::move(material), pass, scissor});
     }
     void setGlobalColor(int propertyId, const Rgba& c) {
         commands_.push_back(SetGlobalVector{propertyId, {c.r, c.g, c.b, c.a}});

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,6 +38,18 @@ struct ViewParams {
     Vec3 lightColor{1};
     Vec3 ambient{0.25f};
     Vec4 screen{1, 1, 2, 2}; // width, height, 1 + 1 / width, 1 + 1 / height
+};
+
+// A rectangle of an image in pixels, from its bottom-left corner (as Camera::worldToScreenPoint
+// counts): columns [x, x + width), rows [y, y + height).
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
 };
 
 namespace plan {
@@ -111,11 +124,14 @@ struct SmoothEdges {};
 using PlanOp = std::variant<plan::Clear, plan::Draw, plan::Blit, plan::CopyDepth, plan::Lines,
                             plan::Background, plan::UiQuads, plan::SmoothEdges>;
 
-// A run of operations into one target, over its whole area.
+// A run of operations into one target, over its whole area or its scissor rectangle.
 struct RenderPass {
     RenderImage* target = nullptr;
     int width = 0;
     int height = 0;
+    // Where the pass may draw (clipped to the target); none: everywhere. Image passes of the
+    // highlights draw only round the highlighted objects.
+    std::optional<PixelRect> scissor;
     // What the pass is, for tests and diagnostics: "Main Camera opaque",
     // "Main Camera list Glow", "blit", "ui".
     std::string label;

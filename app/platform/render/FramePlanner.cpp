@@ -91,14 +91,17 @@ int FramePlanner::globalsIndex(Session& s) {
     return s.globals;
 }
 
-RenderPass& FramePlanner::passFor(Session& s, RenderImage& target, std::string label) {
+RenderPass& FramePlanner::passFor(Session& s, RenderImage& target, std::string label,
+                                  const std::optional<PixelRect>& scissor) {
     auto& passes = s.plan.passes;
-    if (passes.empty() || passes.back().target != &target || passes.back().label != label) {
+    if (passes.empty() || passes.back().target != &target || passes.back().label != label ||
+        passes.back().scissor != scissor) {
         RenderPass& p = passes.emplace_back();
         p.target = &target;
         p.width = target.width();
         p.height = target.height();
         p.label = std::move(label);
+        p.scissor = scissor;
     }
     return passes.back();
 }
@@ -156,11 +159,11 @@ void FramePlanner::renderCamera(Camera& camera, const Shader* replacement,
 }
 
 void FramePlanner::blit(Texture& source, RenderImage* destination, const Material* material,
-                        int pass, RenderDevice& device) {
+                        int pass, RenderDevice& device, const std::optional<PixelRect>& scissor) {
     Session s{scratch(), &device};
     DepthGuard nested(depth_);
     planBlit(s, source, destination ? *destination : Graphics::of(world_).screenImage(), material,
-             pass, "blit");
+             pass, "blit", scissor);
     flush(s);
 }
 
@@ -203,13 +206,14 @@ void FramePlanner::planClear(Session& s, RenderImage& target, bool depth, bool c
 }
 
 void FramePlanner::planBlit(Session& s, Texture& source, RenderImage& target,
-                            const Material* material, int pass, const std::string& label) {
+                            const Material* material, int pass, const std::string& label,
+                            const std::optional<PixelRect>& scissor) {
     Graphics& g = Graphics::of(world_);
     if (&source == &target) {
         // Reading and drawing the same image is undefined: go through a copy.
         auto copy = g.getTemporary({target.width(), target.height(), 0, target.format()});
-        planBlit(s, source, *copy, nullptr, -1, label);
-        planBlit(s, *copy, target, material, pass, label);
+        planBlit(s, source, *copy, nullptr, -1, label, scissor);
+        planBlit(s, *copy, target, material, pass, label, scissor);
         g.releaseTemporary(copy);
         return;
     }
@@ -226,7 +230,7 @@ void FramePlanner::planBlit(Session& s, Texture& source, RenderImage& target,
                                    op.shader->name(), pass));
         op.globals = globalsIndex(s);
     }
-    passFor(s, target, label).ops.push_back(op);
+    passFor(s, target, label, scissor).ops.push_back(op);
 }
 
 std::vector<Component*> FramePlanner::imageSteps(Camera& camera) const {
@@ -544,7 +548,7 @@ void FramePlanner::planLists(Session& s, Camera& camera, CameraEvent event, List
                             return missing(*list, "the blit source", c.source.propertyId);
                         if (!dst)
                             return missing(*list, "the blit destination", c.destination.propertyId);
-                        planBlit(s, *src, *dst, c.material.get(), c.pass, label);
+                        planBlit(s, *src, *dst, c.material.get(), c.pass, label, c.scissor);
                         run.current = dst;
                     } else if constexpr (std::is_same_v<C, CommandList::SetGlobalVector>) {
                         g.setGlobalVector(c.propertyId, c.value);

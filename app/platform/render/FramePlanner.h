@@ -63,8 +63,9 @@ public:
                       RenderDevice& device);
     // Draws source into destination (nullptr: the screen) through the material's pass (-1:
     // all passes), the source bound as "_MainTex"; without a material, a plain scaled copy.
+    // With a scissor, only that rectangle of the destination is drawn.
     void blit(Texture& source, RenderImage* destination, const Material* material, int pass,
-              RenderDevice& device);
+              RenderDevice& device, const std::optional<PixelRect>& scissor = std::nullopt);
     // Clears target (nullptr: the screen).
     void clear(RenderImage* target, bool depth, bool color, const Rgba& value,
                RenderDevice& device);
@@ -74,12 +75,14 @@ private:
     struct ListRun;
     void flush(Session& s);
     int globalsIndex(Session& s);
-    RenderPass& passFor(Session& s, RenderImage& target, std::string label);
+    RenderPass& passFor(Session& s, RenderImage& target, std::string label,
+                        const std::optional<PixelRect>& scissor = std::nullopt);
     void planFrame(Session& s);
     void planCameraInto(Session& s, Camera& camera, const Shader* replacement,
                         const std::string& replacementTag);
     void planBlit(Session& s, Texture& source, RenderImage& target, const Material* material,
-                  int pass, const std::string& label);
+                  int pass, const std::string& label,
+                  const std::optional<PixelRect>& scissor = std::nullopt);
     void planClear(Session& s, RenderImage& target, bool depth, bool color, const Rgba& value,
                    const std::string& label);
     void planLists(Session& s, Camera& camera, CameraEvent event, ListRun& run,

@@ -91,10 +91,11 @@ void Graphics::clearRenderTarget(bool depth, bool color, const Rgba& value) {
         FramePlanner::of(world_).clear(target_, depth, color, value, *device);
 }
 
-void Graphics::blit(Texture& source, RenderImage* destination, const Material* material, int pass) {
+void Graphics::blit(Texture& source, RenderImage* destination, const Material* material, int pass,
+                    const std::optional<PixelRect>& scissor) {
     target_ = destination;
     if (auto* device = RenderDevice::current())
-        FramePlanner::of(world_).blit(source, destination, material, pass, *device);
+        FramePlanner::of(world_).blit(source, destination, material, pass, *device, scissor);
 }
 
 void Graphics::endOfFrame() {

@@ -8,6 +8,7 @@
 // state is kept and nothing is drawn.
 
 #include "platform/math/Types.h"
+#include "platform/render/FramePlan.h"
 #include "platform/render/RenderImage.h"
 #include "platform/render/ShaderGlobals.h"
 #include "platform/render/UiDrawList.h"
@@ -80,9 +81,10 @@ public:
     void clearRenderTarget(bool depth, bool color, const Rgba& value);
     // Draws source into destination (nullptr: the screen) through material's pass
     // (-1: every pass), the source bound as "_MainTex"; without a material a
-    // plain scaled copy. Makes destination the current target.
+    // plain scaled copy. Makes destination the current target. With a scissor, only that
+    // rectangle of the destination is drawn (highlights draw round their objects only).
     void blit(Texture& source, RenderImage* destination, const Material* material = nullptr,
-              int pass = -1);
+              int pass = -1, const std::optional<PixelRect>& scissor = std::nullopt);
 
     // ---- What the UI toolkit fills each frame and the renderer draws over the
     // 3D view.

@@ -12,6 +12,35 @@
 
 namespace refit {
 
+namespace {
+// Whether a value holds, at any depth, a text naming a string-table key.
+bool namesStringKey(const nlohmann::json& v) {
+    if (v.is_string())
+        return v.get_ref<const std::string&>().starts_with(AssetStore::StringKeyPrefix);
+    if (v.is_array() || v.is_object())
+        return std::any_of(v.begin(), v.end(),
+                           [](const nlohmann::json& e) { return namesStringKey(e); });
+    return false;
+}
+
+// The value with every text naming a key replaced by the key's text in the language.
+nlohmann::json withStringKeysResolved(const nlohmann::json& v, AssetStore& assets) {
+    if (v.is_string()) {
+        const std::string& text = v.get_ref<const std::string&>();
+        if (text.starts_with(AssetStore::StringKeyPrefix))
+            return assets.localText(
+                std::string_view(text).substr(AssetStore::StringKeyPrefix.size()));
+        return v;
+    }
+    if (!v.is_array() && !v.is_object())
+        return v;
+    nlohmann::json out = v;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        *it = withStringKeysResolved(*it, assets);
+    return out;
+}
+} // namespace
+
 void applyFields(Reflected& target, const TypeInfo& type, const nlohmann::json& data,
                  const std::string& where, const ResolveContext& context,
                  std::initializer_list<const char*> skip) {
@@ -49,6 +78,13 @@ void applyFields(Reflected& target, const TypeInfo& type, const nlohmann::json& 
                            &context);
                     continue;
                 }
+            }
+            // Texts inside records and lists ("informations": [{"year": "@string:..."}]) name
+            // keys as plain text fields do.
+            if (context.assets && !it->is_string() && namesStringKey(*it)) {
+                f->set(target, valueFromJson(withStringKeysResolved(*it, *context.assets)),
+                       &context);
+                continue;
             }
             f->set(target, valueFromJson(*it), &context);
         } catch (const std::exception& e) {

@@ -93,8 +93,11 @@ bool TargetTracker::isFollowed() const {
 bool TargetTracker::wantsDetection(std::int64_t frame) const {
     if (frame - lastRequest_ < 2)
         return false;
+    // A limited pose is asked about as often as a lost one: a fresh detection may place the
+    // card better than the points that made the measurement poor.
     if (framePixels_.empty() || report_.status == TrackingStatus::NoPose ||
-        report_.status == TrackingStatus::ExtendedTracked)
+        report_.status == TrackingStatus::ExtendedTracked ||
+        report_.status == TrackingStatus::Limited)
         return true;
     return frame - lastRequest_ >= settings_.redetectFrames;
 }

@@ -15,7 +15,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <variant>
 
@@ -24,7 +26,6 @@ namespace refit {
 using detail::GlImage;
 using detail::GlMesh;
 using detail::GlProgram;
-using detail::PixelRect;
 using detail::UniformSource;
 
 namespace {
@@ -68,6 +69,14 @@ void applyPassState(const ShaderPass& pass, bool image) {
         break;
     }
     glColorMask(pass.colorWrite[0], pass.colorWrite[1], pass.colorWrite[2], pass.colorWrite[3]);
+}
+
+// Both formats have the same device layout, so that a framebuffer copy between them is exact.
+bool sameLayout(RenderImageFormat a, RenderImageFormat b) {
+    auto eightBitRgba = [](RenderImageFormat f) {
+        return f == RenderImageFormat::Default || f == RenderImageFormat::ARGB32;
+    };
+    return a == b ? a != RenderImageFormat::Depth : eightBitRgba(a) && eightBitRgba(b);
 }
 
 } // namespace
@@ -193,6 +202,7 @@ void GlDevice::bindTarget(RenderImage& target) {
 void GlDevice::resolve(GlImage& gi) {
     if (gi.samples <= 1 || !gi.needsResolve)
         return;
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gi.fbo);
     glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, gi.width, gi.height, GL_COLOR_BUFFER_BIT,
@@ -423,8 +433,26 @@ void GlDevice::applyUniforms(const GlProgram& program, const Material* material,
 void GlDevice::execute(const FramePlan& plan) {
     // Images may have come and gone since the last plan: nothing is known to be bound.
     bound_ = nullptr;
-    for (const RenderPass& pass : plan.passes)
+    if (!passObserver_) {
+        for (const RenderPass& pass : plan.passes)
+            executePass(plan, pass);
+        return;
+    }
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    glFinish();
+    for (const RenderPass& pass : plan.passes) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = cpuNow();
         executePass(plan, pass);
+        glFinish();
+        passObserver_(
+            pass, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            cpuNow() - cpuStart);
+    }
 }
 
 void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
@@ -440,6 +468,26 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                    ? plan.views[static_cast<std::size_t>(index)]
                    : NoView;
     };
+    // The pass's scissor, clipped to the target; a pass whose rectangle is empty draws nothing.
+    int clipX = 0, clipY = 0, clipW = pass.width, clipH = pass.height;
+    if (pass.scissor) {
+        const PixelRect& r = *pass.scissor;
+        clipX = std::clamp(r.x, 0, pass.width);
+        clipY = std::clamp(r.y, 0, pass.height);
+        clipW = std::clamp(r.x + r.width, 0, pass.width) - clipX;
+        clipH = std::clamp(r.y + r.height, 0, pass.height) - clipY;
+        if (r.empty() || clipW <= 0 || clipH <= 0)
+            return;
+    }
+    // Set right before each drawing call: resolves and copies on the way turn it off.
+    auto scissor = [&] {
+        if (!pass.scissor) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clipX, clipY, clipW, clipH);
+    };
     bindTarget(target);
     for (const PlanOp& op : pass.ops) {
         std::visit(
@@ -447,7 +495,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                 using O = std::decay_t<decltype(o)>;
                 if constexpr (std::is_same_v<O, plan::Clear>) {
                     bindTarget(target);
-                    glDisable(GL_SCISSOR_TEST);
+                    scissor();
                     glDepthMask(GL_TRUE);
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                     glClearColor(o.value.r, o.value.g, o.value.b, o.value.a);
@@ -488,6 +536,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                                       nullptr);
                         // Binding textures may have resolved an image, which rebinds.
                         bindTarget(target);
+                        scissor();
                         glBindVertexArray(mesh->vao);
                         glDrawElements(
                             GL_TRIANGLES, static_cast<GLsizei>(count), mesh->indexType,
@@ -497,10 +546,12 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     }
                     glBindVertexArray(0);
                 } else if constexpr (std::is_same_v<O, plan::Blit>) {
+                    if (!o.shader && copyImage(*o.source, target, scissor))
+                        return;
                     unsigned sourceId = textureOf(*o.source, nullptr);
                     carryDrawnRect(*o.source, target);
                     bindTarget(target);
-                    glDisable(GL_SCISSOR_TEST);
+                    scissor();
                     if (!o.shader) {
                         glUseProgram(copyProgram_->program);
                         applyPassState(ShaderPass{}, true);
@@ -521,11 +572,13 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                         applyUniforms(*program, o.material, o.shader, Mat4(1), view,
                                       globalsAt(o.globals), o.source);
                         bindTarget(target);
+                        scissor();
                         fullscreenQuad();
                     }
                 } else if constexpr (std::is_same_v<O, plan::CopyDepth>) {
                     GlImage& from = image(target);
                     GlImage& to = image(*o.to);
+                    glDisable(GL_SCISSOR_TEST);
                     glBindFramebuffer(GL_READ_FRAMEBUFFER,
                                       from.samples > 1 ? from.msFbo : from.fbo);
                     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
@@ -563,6 +616,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glBufferData(GL_ARRAY_BUFFER,
                                  static_cast<GLsizeiptr>(o.vertexCount * 8 * sizeof(float)),
                                  plan.lineVertices.data() + o.firstVertex * 8, GL_STREAM_DRAW);
+                    scissor();
                     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(o.vertexCount));
                     glBindVertexArray(0);
                     ++drawCalls_;
@@ -574,7 +628,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, textureOf(*o.texture, o.texture));
                     bindTarget(target);
-                    glDisable(GL_SCISSOR_TEST);
+                    scissor();
                     // The texture's rows run from the top: its first row goes to the top edge.
                     const float v[] = {-1, -1, 0, 0, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0, 1, 1,
                                        -1, 1,  0, 0, 0, 0, 0, 0, 1, 1,  0, 0, 0, 0, 1, 0};
@@ -595,8 +649,34 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
     }
 }
 
+bool GlDevice::copyImage(const Texture& source, RenderImage& target,
+                         const std::function<void()>& scissor) {
+    auto* from = dynamic_cast<const RenderImage*>(&source);
+    if (!from || from == &target || !sameLayout(from->format(), target.format()))
+        return false;
+    GlImage& src = image(const_cast<RenderImage&>(*from));
+    GlImage& dst = image(target);
+    if (!src.color || !dst.color || dst.samples > 1 || src.width != dst.width ||
+        src.height != dst.height)
+        return false;
+    // A framebuffer copy of one size and layout: the driver copies memory instead of shading
+    // every pixel.
+    resolve(src);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst.fbo);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    scissor();
+    glBlitFramebuffer(0, 0, src.width, src.height, 0, 0, dst.width, dst.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    bound_ = nullptr;
+    ++drawCalls_;
+    return true;
+}
+
 void GlDevice::drawUi(RenderImage& screen, const std::vector<UiQuad>& quads) {
     bindTarget(screen);
+    // The UI clips quad by quad; nothing of an earlier pass's scissor applies.
+    glDisable(GL_SCISSOR_TEST);
     const float w = static_cast<float>(screen.width()), h = static_cast<float>(screen.height());
     glUseProgram(uiProgram_->program);
     ShaderPass state;
@@ -673,10 +753,10 @@ void GlDevice::smoothEdges(RenderImage& target) {
     // Only where geometry was drawn: the rest (a clear colour, the camera picture) has no edges
     // of ours, and on a software rasterizer every pixel of the pass costs. The pass changes
     // pixels next to what was drawn; the copy it reads reaches as far as its farthest tap.
-    const PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
+    const detail::PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
     if (area.empty())
         return;
-    const PixelRect read = area.grownWithin(6, gi.width, gi.height);
+    const detail::PixelRect read = area.grownWithin(6, gi.width, gi.height);
     if (!smoothTexture_ || smoothWidth_ != gi.width || smoothHeight_ != gi.height) {
         if (!smoothTexture_) {
             glGenTextures(1, &smoothTexture_);
@@ -748,6 +828,7 @@ void GlDevice::present(RenderImage& img, int width, int height) {
     GlImage& gi = image(img);
     resolve(gi);
     bound_ = nullptr;
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,13 @@ public:
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
     void resetStats() { drawCalls_ = 0; }
+    // For benchmarks: while set, every pass is waited for to its end and reported with the
+    // seconds it took, on the clock and in processor time of the whole process (all rasterizer
+    // threads; steadier than the clock on a busy machine), so that a frame's cost can be told
+    // apart pass by pass. Slows frames down.
+    using PassObserver =
+        std::function<void(const RenderPass& pass, double wallSeconds, double cpuSeconds)>;
+    void observePasses(PassObserver observer) { passObserver_ = std::move(observer); }
 
 private:
     GlDevice();
@@ -75,6 +83,10 @@ private:
     void applyUniforms(const detail::GlProgram& program, const Material* material,
                        const Shader* shader, const Mat4& model, const ViewParams& view,
                        const ShaderGlobals* globals, const Texture* mainTexture);
+    // A plain copy between images of one size and layout as a framebuffer copy; false when
+    // the images do not allow one (the copy then goes through the copy program).
+    bool copyImage(const Texture& source, RenderImage& target,
+                   const std::function<void()>& scissor);
     void drawUi(RenderImage& screen, const std::vector<UiQuad>& quads);
     void smoothEdges(RenderImage& target);
     // A copy of source into target brings the geometry source holds along.
@@ -109,6 +121,7 @@ private:
     std::vector<float> uiVertices_;
     std::deque<void*> framesInFlight_; // GLsync objects
     std::uint64_t drawCalls_ = 0;
+    PassObserver passObserver_;
     // The image whose framebuffer is bound for drawing; nullptr when unknown.
     RenderImage* bound_ = nullptr;
 };

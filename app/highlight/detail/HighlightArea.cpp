@@ -1,0 +1,93 @@
+#include "highlight/detail/HighlightArea.h"
+
+#include "platform/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace refit::detail {
+
+namespace {
+PixelRect fromEdges(float x0, float y0, float x1, float y1, int width, int height) {
+    int left = std::clamp(static_cast<int>(std::floor(x0)), 0, width);
+    int bottom = std::clamp(static_cast<int>(std::floor(y0)), 0, height);
+    int right = std::clamp(static_cast<int>(std::ceil(x1)), 0, width);
+    int top = std::clamp(static_cast<int>(std::ceil(y1)), 0, height);
+    if (right <= left || top <= bottom)
+        return {};
+    return {left, bottom, right - left, top - bottom};
+}
+} // namespace
+
+ScreenArea::ScreenArea(const Camera& camera, int width, int height)
+    : width_(std::max(1, width)), height_(std::max(1, height)) {
+    // The projection the planner draws the camera with, for an image of this size.
+    Mat4 projection = glm::perspective(glm::radians(camera.fieldOfView),
+                                       static_cast<float>(width_) / static_cast<float>(height_),
+                                       camera.nearClipPlane, camera.farClipPlane);
+    viewProjection_ = projection * camera.viewMatrix();
+}
+
+void ScreenArea::add(const Aabb& box) {
+    if (whole_)
+        return;
+    const Vec3 lo = box.min(), hi = box.max();
+    for (int corner = 0; corner < 8; ++corner) {
+        Vec3 p{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+        Vec4 clip = viewProjection_ * Vec4(p, 1);
+        if (!(clip.w > 1e-6f)) {
+            whole_ = true;
+            return;
+        }
+        Vec2 ndc{clip.x / clip.w, clip.y / clip.w};
+        if (!any_) {
+            min_ = max_ = ndc;
+            any_ = true;
+        } else {
+            min_ = glm::min(min_, ndc);
+            max_ = glm::max(max_, ndc);
+        }
+    }
+}
+
+PixelRect ScreenArea::rect(int margin) const {
+    if (whole_)
+        return {0, 0, width_, height_};
+    if (!any_)
+        return {};
+    // Boxes far off screen project far out: clamp before turning into pixels.
+    auto px = [](float ndc, int size) {
+        return (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * static_cast<float>(size);
+    };
+    const float m = static_cast<float>(margin);
+    return fromEdges(px(min_.x, width_) - m, px(min_.y, height_) - m, px(max_.x, width_) + m,
+                     px(max_.y, height_) + m, width_, height_);
+}
+
+PixelRect scaleRect(const PixelRect& r, int fromWidth, int fromHeight, int toWidth, int toHeight) {
+    if (r.empty())
+        return {};
+    const float sx = static_cast<float>(toWidth) / static_cast<float>(std::max(1, fromWidth));
+    const float sy = static_cast<float>(toHeight) / static_cast<float>(std::max(1, fromHeight));
+    return fromEdges(static_cast<float>(r.x) * sx, static_cast<float>(r.y) * sy,
+                     static_cast<float>(r.x + r.width) * sx,
+                     static_cast<float>(r.y + r.height) * sy, toWidth, toHeight);
+}
+
+Vec4 rectToUv(const PixelRect& r, int width, int height) {
+    const float w = static_cast<float>(std::max(1, width));
+    const float h = static_cast<float>(std::max(1, height));
+    if (r.empty())
+        return Vec4(0);
+    return {static_cast<float>(r.x) / w, static_cast<float>(r.y) / h,
+            static_cast<float>(r.x + r.width) / w, static_cast<float>(r.y + r.height) / h};
+}
+
+PixelRect uvToRect(const Vec4& uv, int width, int height) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    return fromEdges(uv.x * w, uv.y * h, uv.z * w, uv.w * h, width, height);
+}
+
+} // namespace refit::detail

@@ -1,0 +1,247 @@
+#include "render/RenderFixture.h"
+
+#include "RegisterAll.h"
+#include "explode/SliderBehaviour.h"
+#include "info/InformationDisplayer.h"
+#include "platform/input/Input.h"
+#include "platform/ar/TrackedTarget.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/toolkit/CanvasGroup.h"
+#include "platform/ui/toolkit/RectMask.h"
+#include "platform/ui/toolkit/UiSystem.h"
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace refit::test {
+namespace {
+
+// WCAG's relative luminance of an sRGB pixel.
+double luminance(const Pixel& p) {
+    auto linear = [](int c) {
+        double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+}
+
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The exhibit scene rendered at 1280 × 720 through every mode a visitor meets. In each, every
+// text shown (not empty, fully faded in) is sampled where it is drawn: its background is the
+// median luminance of its rectangle (inside the masks that clip it), its glyphs the pixel that
+// differs most from that; the two must differ by 4.5:1 at least.
+class ExhibitLegibilityTest : public RenderTest {
+protected:
+    ExhibitLegibilityTest() {
+        registerAll();
+        world->setProject(SceneFile::loadProject(world->assets()));
+        Graphics::of(*world).setScreenSize(ScreenWidth, ScreenHeight);
+        Input::of(*world).setScreenSize({ScreenWidth, ScreenHeight});
+    }
+    static constexpr int ScreenWidth = 1280;
+    static constexpr int ScreenHeight = 720;
+    static constexpr float Dt = 0.25f;
+
+    void wait(double seconds) {
+        for (double t = 0; t < seconds; t += Dt)
+            step(Dt);
+        frame(Dt);
+    }
+    Component& component(const std::string& path, const std::string& type) {
+        SceneObject* o = world->findObject(path);
+        if (!o)
+            throw std::runtime_error("no object " + path);
+        for (auto& c : o->components())
+            if (c->typeName() == type)
+                return *c;
+        throw std::runtime_error("no " + type + " on " + path);
+    }
+    void click(const std::string& path) { static_cast<Button&>(component(path, "Button")).Click(); }
+
+    struct Reading {
+        std::string path, text;
+        double ratio;
+    };
+    static float groupAlpha(const SceneObject& o) {
+        float alpha = 1;
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (auto* g = p->getComponent<CanvasGroup>(); g && g->enabled()) {
+                alpha *= g->alpha;
+                if (g->ignoreParentGroups)
+                    break;
+            }
+        return alpha;
+    }
+    UiRect visibleRect(const SceneObject& o) const {
+        UiSystem& ui = UiSystem::of(*world);
+        UiRect r = ui.screenRectOf(o);
+        for (const SceneObject* p = o.parent(); p; p = p->parent())
+            if (auto* m = p->getComponent<RectMask>(); m && m->enabled())
+                r = r.intersect(ui.screenRectOf(*p));
+        return r.intersect({{0, 0}, {ScreenWidth, ScreenHeight}});
+    }
+    void collect(const SceneObject& o, std::vector<Reading>& out) const {
+        if (!o.activeInHierarchy())
+            return;
+        if (auto* t = o.getComponent<Text>();
+            t && t->isActiveAndEnabled() && t->color().a > 0.99f && groupAlpha(o) > 0.99f &&
+            t->text.find_first_not_of(" \n") != std::string::npos) {
+            UiRect r = visibleRect(o);
+            int x0 = static_cast<int>(std::ceil(r.min.x)),
+                y0 = static_cast<int>(std::ceil(r.min.y));
+            int x1 = static_cast<int>(r.max.x), y1 = static_cast<int>(r.max.y);
+            if (x1 - x0 >= 4 && y1 - y0 >= 4) {
+                std::vector<double> l;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        l.push_back(luminance(at(x, y)));
+                std::vector<double> sorted = l;
+                std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+                double background = sorted[sorted.size() / 2];
+                double glyph = *std::max_element(l.begin(), l.end(), [&](double a, double b) {
+                    return std::abs(a - background) < std::abs(b - background);
+                });
+                out.push_back({objectPath(o), t->text, contrast(glyph, background)});
+            }
+        }
+        for (std::size_t i = 0; i < o.childCount(); ++i)
+            collect(*o.children()[i], out);
+    }
+    // Controls the visitor can see and touch now must be 48 pixels across at least (the screen is
+    // taken for 160 dots per inch: a fingertip). Carousel cells are left out: the carousel is
+    // dragged as a whole and its cells shrink away from the selected one by design.
+    void expectTouchable(const SceneObject& o, const std::string& mode) const {
+        if (!o.activeInHierarchy() || o.name().starts_with("Cell Template"))
+            return;
+        bool control = false;
+        for (auto& c : o.components()) {
+            std::string type = c->typeName();
+            control = control || ((type == "Button" || type == "Toggle" || type == "Slider") &&
+                                  c->isActiveAndEnabled());
+        }
+        if (control && groupAlpha(o) > 0.99f) {
+            UiRect r = UiSystem::of(*world).screenRectOf(o);
+            EXPECT_GE(std::min(r.size().x, r.size().y), 48.0f) << mode << ": " << objectPath(o);
+        }
+        for (std::size_t i = 0; i < o.childCount(); ++i)
+            expectTouchable(*o.children()[i], mode);
+    }
+    // Every text of the frame shown now; checks that each reads at 4.5:1 and that the texts
+    // the mode is about are among them.
+    void expectLegible(const std::string& mode, const std::vector<std::string>& mustShow) {
+        std::vector<Reading> readings;
+        for (Scene* s : world->allScenes())
+            for (auto& root : s->roots())
+                collect(*root, readings);
+        std::ostringstream all;
+        for (const Reading& r : readings) {
+            all << "  " << r.path << " \"" << r.text.substr(0, 24) << "\" " << r.ratio << "\n";
+            EXPECT_GE(r.ratio, 4.5) << mode << ": " << r.path << " \"" << r.text << "\"";
+        }
+        for (Scene* s : world->allScenes())
+            for (auto& root : s->roots())
+                expectTouchable(*root, mode);
+        for (const std::string& path : mustShow)
+            EXPECT_TRUE(std::any_of(readings.begin(), readings.end(),
+                                    [&](const Reading& r) { return r.path == path; }))
+                << mode << ": " << path << " is not shown; shown:\n"
+                << all.str();
+    }
+};
+
+TEST_F(ExhibitLegibilityTest,
+       EveryTextOfEveryModeReadsAtFourAndAHalfToOneAndEveryControlIsAFingerWide) {
+    world->loadScene("scenes/exhibit.json");
+    wait(0.5);
+    expectLegible("the card not found yet", {"Prompt Canvas/Find Card Prompt/Label"});
+
+    world->findObject("Image Target")
+        ->getComponent<TrackedTarget>()
+        ->setStatus(TrackingStatus::Tracked);
+    wait(1);
+    auto& steps =
+        static_cast<SliderBehaviour&>(component("UI/SliderPanel/Piece Slider", "SliderBehaviour"));
+    steps.Next();
+    steps.Next();
+    wait(1.5);
+    expectLegible("the slide mode",
+                  {"UI/SliderPanel/Next Button/Label", "UI/SliderPanel/Select Button/Label",
+                   "UI/SliderPanel/Piece Count/Label"});
+
+    click("UI/SliderPanel/Select Button");
+    wait(1.5);
+    expectLegible("the detail mode",
+                  {"UI/Information/Selected Name", "UI/Information/Buttons/Video Button/Label",
+                   "UI/Information/Detail Panel/Viewport/Detail Text",
+                   "UI/Back To Slide Zone/Label"});
+
+    click("UI/Information/Buttons/Video Button");
+    wait(2);
+    expectLegible("a clip playing", {"UI/Information/Selected Name"});
+
+    click("UI/Back To Slide Zone");
+    wait(1);
+    click("UI/SliderPanel/Catalogue Button");
+    wait(0.5);
+    click("UI/Menu/Specimen Entry");
+    wait(1.5);
+    expectLegible("the catalogue", {"UI/Catalogue/Name", "UI/Catalogue/Text"});
+}
+
+TEST_F(ExhibitLegibilityTest, EveryTextIsTheVisitorsLanguagesAlsoInsideRecords) {
+    struct Case {
+        const char* language;
+        const char* first; // a button
+        const char* year;  // a text inside the catalogue's records
+        const char* count; // the slider's count, from a format with placeholders
+    };
+    const Case cases[] = {{"en", "First", "Refitted 2026", "0 of 103"},
+                          {"fr", "Premier", "Remonté en 2026", "0 sur 103"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Project p = world->project();
+        p.settings.language = c.language;
+        world->setProject(p);
+        world->assets().setLanguage(c.language);
+        clearLog();
+        world->loadScene("scenes/exhibit.json");
+        step(Dt);
+        for (const std::string& line : logTexts(LogLevel::Warning))
+            EXPECT_EQ(line.find("no text for the key"), std::string::npos) << line;
+        auto text = [&](const std::string& path) {
+            return static_cast<Text&>(component(path, "Text")).text;
+        };
+        EXPECT_EQ(text("UI/SliderPanel/First Button/Label"), c.first);
+        EXPECT_EQ(text("UI/SliderPanel/Piece Count/Label"), c.count);
+        auto& catalogue =
+            static_cast<InformationDisplayer&>(component("UI/Catalogue", "InformationDisplayer"));
+        ASSERT_FALSE(catalogue.informations.empty());
+        EXPECT_EQ(catalogue.informations[0].year, c.year);
+        std::vector<std::string> keys;
+        std::function<void(const SceneObject&)> walk = [&](const SceneObject& o) {
+            for (auto* t : o.getComponents<Text>())
+                if (t->text.starts_with("@string:"))
+                    keys.push_back(objectPath(o));
+            for (std::size_t i = 0; i < o.childCount(); ++i)
+                walk(*o.children()[i]);
+        };
+        for (Scene* s : world->allScenes())
+            for (auto& root : s->roots())
+                walk(*root);
+        EXPECT_TRUE(keys.empty()) << "unresolved: " << keys.front();
+    }
+}
+
+} // namespace
+} // namespace refit::test
