@@ -502,7 +502,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glClearDepth(1.0);
                     GLbitfield bits =
                         (o.depth ? GL_DEPTH_BUFFER_BIT : 0) | (o.color ? GL_COLOR_BUFFER_BIT : 0);
-                    if (o.color)
+                    if (o.color && !pass.scissor) // a partial clear keeps what is around it
                         image(target).drawn = {};
                     if (bits)
                         glClear(bits);
@@ -546,10 +546,10 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     }
                     glBindVertexArray(0);
                 } else if constexpr (std::is_same_v<O, plan::Blit>) {
+                    carryDrawnRect(*o.source, target);
                     if (!o.shader && copyImage(*o.source, target, scissor))
                         return;
                     unsigned sourceId = textureOf(*o.source, nullptr);
-                    carryDrawnRect(*o.source, target);
                     bindTarget(target);
                     scissor();
                     if (!o.shader) {
