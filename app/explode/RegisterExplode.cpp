@@ -1,6 +1,7 @@
 #include "explode/RegisterExplode.h"
 
 #include "explode/DrawDottedLine.h"
+#include "explode/FollowSplitPiece.h"
 #include "explode/Line.h"
 #include "explode/SelectableIfCloserToCameraCenter.h"
 #include "explode/SliderBehaviour.h"
@@ -21,6 +22,7 @@ void registerExplode(TypeRegistry& registry) {
     registry.add<Line>();
     registry.add<SliderBehaviour>();
     registry.add<Spliter>();
+    registry.add<FollowSplitPiece>();
     registry.add<SelectableIfCloserToCameraCenter>();
 }
 

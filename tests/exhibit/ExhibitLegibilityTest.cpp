@@ -205,9 +205,10 @@ TEST_F(ExhibitLegibilityTest, EveryTextIsTheVisitorsLanguagesAlsoInsideRecords) 
         const char* first; // a button
         const char* year;  // a text inside the catalogue's records
         const char* count; // the slider's count, from a format with placeholders
+        const char* core;  // a catalogue entry's title, which its menu entry looks up
     };
-    const Case cases[] = {{"en", "First", "Refitted 2026", "0 of 103"},
-                          {"fr", "Premier", "Remonté en 2026", "0 sur 103"}};
+    const Case cases[] = {{"en", "First", "Refitted 2026", "0 of 103", "Core"},
+                          {"fr", "Premier", "Remonté en 2026", "0 sur 103", "Nucléus"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         Project p = world->project();
@@ -228,6 +229,9 @@ TEST_F(ExhibitLegibilityTest, EveryTextIsTheVisitorsLanguagesAlsoInsideRecords) 
             static_cast<InformationDisplayer&>(component("UI/Catalogue", "InformationDisplayer"));
         ASSERT_FALSE(catalogue.informations.empty());
         EXPECT_EQ(catalogue.informations[0].year, c.year);
+        click("UI/Menu/Core Entry");
+        wait(1);
+        EXPECT_EQ(text("UI/Catalogue/Name"), c.core);
         std::vector<std::string> keys;
         std::function<void(const SceneObject&)> walk = [&](const SceneObject& o) {
             for (auto* t : o.getComponents<Text>())

@@ -68,28 +68,34 @@ TEST(VisitRecorder, ContactSheetPlacesEachPictureWithItsCaptionInRows) {
     for (Colour c : {Red, Blue, Green})
         cells.push_back({solid(160, 90, c), 1.5,
                          "a label far too long to fit under its picture "
-                         "so that it has to end in three dots"});
-    SheetLayout layout{.columns = 2, .cellWidth = 80, .margin = 4, .captionHeight = 36};
+                         "so that it takes two lines and ends in dots"});
+    SheetLayout layout{.columns = 2, .cellWidth = 80, .margin = 4};
+    const int caption = layout.captionHeight, row = 45 + caption + 4;
     Texture sheet = makeContactSheet(cells, layout);
     // Two columns of 80 px, two rows of 45 px pictures with their captions, margins around.
     ASSERT_EQ(sheet.width(), 4 + 2 * (80 + 4));
-    ASSERT_EQ(sheet.height(), 4 + 2 * (45 + 36 + 4));
+    ASSERT_EQ(sheet.height(), 4 + 2 * row);
     EXPECT_EQ(pixel(sheet, 4 + 40, 4 + 20), Red);
     EXPECT_EQ(pixel(sheet, 4 + 84 + 40, 4 + 20), Blue);
-    EXPECT_EQ(pixel(sheet, 4 + 40, 4 + 85 + 20), Green);
-    // The caption is drawn under the picture, and a label never runs into the next column's
-    // margin.
+    EXPECT_EQ(pixel(sheet, 4 + 40, 4 + row + 20), Green);
+    // The caption is drawn under the picture: the time and two lines of label, none of it in
+    // the margins beside and below the cell.
     Colour background = pixel(sheet, 1, 1);
-    int inked = 0;
-    for (int y = 4 + 45; y < 4 + 45 + 36; ++y)
-        for (int x = 4; x < 4 + 80; ++x)
-            inked += pixel(sheet, x, y) != background;
-    EXPECT_GT(inked, 50);
-    for (int y = 4 + 45; y < 4 + 45 + 36; ++y)
-        for (int x = 4 + 80; x < 4 + 84; ++x)
-            ASSERT_EQ(pixel(sheet, x, y), background) << x << "," << y;
+    auto inked = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += pixel(sheet, x, y) != background;
+        return n;
+    };
+    const int captionTop = 4 + 45;
+    EXPECT_GT(inked(4, captionTop, 84, captionTop + caption / 3), 20) << "the time";
+    EXPECT_GT(inked(4, captionTop + caption * 2 / 3, 84, captionTop + caption), 20)
+        << "the label's second line";
+    EXPECT_EQ(inked(84, captionTop, 88, captionTop + caption), 0);
+    EXPECT_EQ(inked(4, captionTop + caption, 84, 4 + row), 0);
     // The empty place after the last picture stays background.
-    EXPECT_EQ(pixel(sheet, 4 + 84 + 40, 4 + 85 + 20), background);
+    EXPECT_EQ(pixel(sheet, 4 + 84 + 40, 4 + row + 20), background);
 
     EXPECT_THROW(makeContactSheet({}), std::invalid_argument);
     EXPECT_THROW(makeContactSheet({SheetCell{}}), std::invalid_argument);

@@ -119,15 +119,33 @@ check 1 "--out /proc/refit-visit: cannot make the folder" "${visit[@]}" --visit 
     "$scratch/steps.json" --out /proc/refit-visit
 echo '{"dt": 0.1, "steps": [{"note": "a look"}, {"frames": 3}]}' > "$scratch/visit.json"
 check 0 "wrote $scratch/v2/visit.mp4 (3 frames, 0.3 s)" "${visit[@]}" --visit "$scratch/visit.json" \
-    --out "$scratch/v2" --track-after 0
-if [[ "$(ls "$scratch/v2" | tr '\n' ' ')" != "contact-sheet.png frame-times.txt visit.mp4 " ]]; then
-    echo "FAILED: the visit's folder holds \"$(ls -A "$scratch/v2" | tr '\n' ' ')\""
+    --out "$scratch/v2" --track-after 0 --screenshot "$scratch/last.png"
+if [[ "$(ls "$scratch/v2" | tr '\n' ' ')" != "contact-sheet.png frame-times.txt visit.mp4 " ||
+    ! -s "$scratch/last.png" ]]; then
+    echo "FAILED: the visit's folder holds \"$(ls -A "$scratch/v2" | tr '\n' ' ')\" or no screenshot"
     failures=$((failures + 1))
 fi
 quiet=$(timeout 60 "$refit" --quiet "${visit[@]}" --visit "$scratch/visit.json" --out "$scratch/v3" \
     --track-after 0 2>&1)
 if [[ -n "$quiet" || ! -s "$scratch/v3/visit.mp4" ]]; then
     echo "FAILED: a --quiet visit printed \"$quiet\" or wrote no video"
+    failures=$((failures + 1))
+fi
+
+# Stopped while it records (once the partial video is there), a visit leaves no video behind.
+echo '{"steps": [{"frames": 100000}]}' > "$scratch/long-visit.json"
+"$refit" "${visit[@]}" --visit "$scratch/long-visit.json" --out "$scratch/v4" --track-after 0 \
+    >/dev/null 2>&1 &
+recording=$!
+for _ in $(seq 600); do
+    [[ -e "$scratch/v4/visit.mp4.partial" ]] && break
+    sleep 0.1
+done
+kill -TERM $recording
+wait $recording
+code=$?
+if [[ $code != 130 || -n "$(ls -A "$scratch/v4" 2>/dev/null)" ]]; then
+    echo "FAILED: a stopped visit exited $code and left \"$(ls -A "$scratch/v4" 2>/dev/null)\""
     failures=$((failures + 1))
 fi
 

@@ -36,6 +36,24 @@ std::string fitted(clips::TextPainter& painter, const std::string& label, int wi
     }
     return "...";
 }
+// The label in at most two lines of width pixels, broken between words; what the second line
+// cannot hold ends in "...".
+std::vector<std::string> wrapped(clips::TextPainter& painter, const std::string& label, int width) {
+    if (painter.width(label, LabelPixels) <= width)
+        return {label};
+    std::string first;
+    std::size_t at = 0;
+    for (std::size_t space = label.find(' '); space != std::string::npos;
+         space = label.find(' ', space + 1)) {
+        if (painter.width(label.substr(0, space), LabelPixels) > width)
+            break;
+        first = label.substr(0, space);
+        at = space + 1;
+    }
+    if (first.empty())
+        return {fitted(painter, label, width)};
+    return {first, fitted(painter, label.substr(at), width)};
+}
 } // namespace
 
 std::string sheetTime(double seconds) {
@@ -109,9 +127,11 @@ Texture makeContactSheet(const std::vector<SheetCell>& cells, const SheetLayout&
         int baseline = top + pictureHeight + TimePixels + 2;
         painter.draw(px.data(), width, height, sheetTime(cells[i].time), left + 2, baseline,
                      TimePixels, TimeColour);
-        painter.draw(px.data(), width, height,
-                     fitted(painter, cells[i].label, layout.cellWidth - 4), left + 2,
-                     baseline + LabelPixels + 5, LabelPixels, LabelColour);
+        int line = baseline + LabelPixels + 5;
+        for (const std::string& text : wrapped(painter, cells[i].label, layout.cellWidth - 4)) {
+            painter.draw(px.data(), width, height, text, left + 2, line, LabelPixels, LabelColour);
+            line += LabelPixels + 3;
+        }
     }
     return sheet;
 }

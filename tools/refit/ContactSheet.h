@@ -20,14 +20,14 @@ struct SheetLayout {
     int columns = 4;
     int cellWidth = 320; // the picture's width; its height keeps the frames' aspect
     int margin = 8;
-    int captionHeight = 40; // the time and the label under each picture
+    int captionHeight = 56; // the time and the label (two lines) under each picture
 };
 
 // "1:05.3": minutes, seconds and tenths.
 std::string sheetTime(double seconds);
 
-// Draws the cells row by row with their times and labels (a label too long for the cell ends in
-// "..."). Throws std::invalid_argument for no cells or a cell without pixels, std::runtime_error
+// Draws the cells row by row with their times and labels (a label too long for the cell takes a
+// second line, broken between words, and what that cannot hold ends in "..."). Throws std::invalid_argument for no cells or a cell without pixels, std::runtime_error
 // naming the font file when the font cannot be read.
 Texture makeContactSheet(const std::vector<SheetCell>& cells, const SheetLayout& layout = {});
 

@@ -101,6 +101,8 @@ int run(const RunOptions& options) {
     bool tracked = false;
     if (renderer && renderer->windowed()) {
         renderer->play([&](World& w) {
+            if (w.frameCount() == 1)
+                logInfo(FirstFrameShown);
             console->frame(w);
             if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
                 w.requestQuit();
@@ -112,13 +114,6 @@ int run(const RunOptions& options) {
         console->say(fmt::format("{} frames played", world->frameCount()));
         return 0;
     }
-    if (!visit.empty()) {
-        if (!renderer) {
-            std::cerr << "refit run: the visit cannot be recorded without rendering\n";
-            return 1;
-        }
-        return playVisit(*world, *renderer, *console, options, visit);
-    }
     if (!options.framesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.framesDir, ec);
@@ -129,12 +124,23 @@ int run(const RunOptions& options) {
             return 1;
         }
     }
+    if (!visit.empty()) {
+        if (!renderer) {
+            std::cerr << "refit run: the visit cannot be recorded without rendering\n";
+            return 1;
+        }
+        return playVisit(*world, *renderer, *console, options, visit);
+    }
     double nextFrame = 0;
     int written = 0;
     bool framesFailed = false;
     while (world->time().realTime < options.seconds && !world->quitRequested() && !framesFailed) {
         emulateTracking(*world, options, tracked);
         world->step(options.dt);
+        if (renderer && world->frameCount() == 1) {
+            renderer->readPixels(); // headless, a frame is shown once it is drawn to the end
+            logInfo(FirstFrameShown);
+        }
         console->frame(*world);
         if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
             nextFrame += options.frameEvery;

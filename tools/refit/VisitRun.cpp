@@ -7,6 +7,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/scene/JsonText.h"
 #include "refit/Console.h"
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -27,6 +29,37 @@ namespace refit::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Ctrl-C or a kill during a recording: the frame hook stops the visit, so the partial video is
+// removed instead of left behind.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// The handlers for the length of one recording; the ones before come back after it.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        interrupted = 0;
+        previousInt_ = std::signal(SIGINT, onInterrupt);
+        previousTerm_ = std::signal(SIGTERM, onInterrupt);
+    }
+    ~InterruptGuard() {
+        std::signal(SIGINT, previousInt_);
+        std::signal(SIGTERM, previousTerm_);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    void (*previousInt_)(int) = nullptr;
+    void (*previousTerm_)(int) = nullptr;
+};
+
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted: no video written") {}
+};
 
 // The runner's JSON lines, one at a time, to a function: the visit shows its notes as the parts
 // of the progress bar and keeps the rest out of a person's console.
@@ -112,6 +145,7 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
                     : 1.0 / 60;
     int fps = std::clamp(static_cast<int>(std::lround(1.0 / std::max(dt, 1e-3))), 1, 120);
 
+    InterruptGuard guard; // before the partial video exists
     std::unique_ptr<VisitRecorder> recorder;
     try {
         recorder = std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps);
@@ -143,8 +177,12 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     if (options.trackAfterGiven)
         trackAfter.emplace(world, options.trackAfter);
     double played = 0;
+    double nextFrame = 0; // --frames: the time of the next frame written
+    int written = 0;
     Clock::time_point frameStart = Clock::now();
     runner.setFrameHook([&] {
+        if (interrupted)
+            throw Interrupted();
         // A frame's time: the step and its drawing, read back (which waits for the drawing to
         // end); the encoding that follows is the recording's, not the exhibit's.
         Texture picture = screen.readPixels();
@@ -155,6 +193,11 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
             console.progress(++played / length, part);
         if (trackAfter)
             trackAfter->frame();
+        if (!options.framesDir.empty() && world.time().realTime >= nextFrame) {
+            nextFrame += options.frameEvery;
+            writePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++),
+                     picture.width(), picture.height(), picture.pixels().data());
+        }
         frameStart = Clock::now();
     });
     try {
@@ -163,6 +206,10 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
         console.endProgress();
         std::cerr << fmt::format("refit run: {}: {}\n", scriptFile, e.what());
         return 2;
+    } catch (const Interrupted& e) {
+        console.endProgress();
+        std::cerr << fmt::format("refit run: {}\n", e.what());
+        return 130;
     } catch (const std::exception& e) {
         console.endProgress();
         std::cerr << fmt::format("refit run: {}\n", e.what());
@@ -183,6 +230,17 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     if (!files.sheet.empty())
         console.say(fmt::format("wrote {}", files.sheet.string()));
     console.say(fmt::format("wrote {}", files.frameTimes.string()));
+    if (written > 0)
+        console.say(fmt::format("wrote {} frames to {}", written, options.framesDir));
+    if (!options.screenshot.empty()) {
+        try {
+            screen.savePng(options.screenshot);
+            console.say(fmt::format("wrote {}", options.screenshot));
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit run: {}\n", e.what());
+            return 1;
+        }
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The synthetic view drawn by the render device: the cards' corners land where their known
-// poses project them, for centred and off-centre intrinsics; the colours are the card's; the
-// tracker finds the target in it and measures the pose the view was drawn from.
+// poses project them, for centred and off-centre intrinsics; each card shows its own picture in
+// its own colours; the tracker finds the target in it and measures the pose the view was drawn
+// from.
 
 #include "platform/Platform.h"
 #include "platform/ar/cv/ImageTracker.h"
@@ -130,38 +131,46 @@ TEST_F(SyntheticRendererTest, CardCornersLandWhereThePoseProjectsThem) {
     }
 }
 
-TEST_F(SyntheticRendererTest, RenderedCardHasTheColoursOfTheWarpedOne) {
-    // Inside the card both ways of drawing show the same picture: no channel swapped, no
-    // picture upside down or mirrored, the same brightness.
+TEST_F(SyntheticRendererTest, RenderedCardsHaveTheColoursOfTheWarpedOnes) {
+    // Inside each card both ways of drawing show the same picture: each card its own, no channel
+    // swapped, no picture upside down or mirrored, the same brightness.
     SyntheticEffects none;
     none.noiseSigma = 0;
     CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
-    SyntheticCameraSource feed({syntheticCardOf(specimenCard())},
-                               SyntheticPath(SyntheticPath::Kind::Still), k, none);
-    SyntheticMoment m = SyntheticPath(SyntheticPath::Kind::Still).at(0);
+    AssetStore assets(REFIT_ASSETS_DIR);
+    SyntheticPath path(SyntheticPath::Kind::Still, 1, 1.6f, 0.0f);
+    SyntheticCameraSource feed(
+        {syntheticCardOf(specimenCard()),
+         syntheticCardOf(loadTarget(assets, "floor-card"), {0.75f, 0, 0.1f},
+                         glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0)))},
+        path, k, none);
+    SyntheticMoment m = path.at(0);
     cv::Mat rendered, warped;
     feed.draw(m.cameraPosition, m.cameraRotation, rendered);
     ASSERT_EQ(feed.lastDrawer(), SyntheticDrawer::Renderer);
     feed.warp(m.cameraPosition, m.cameraRotation, warped);
     CameraFrame frame;
     feed.read(0, frame);
-    std::vector<cv::Point2f> corners = feed.trueCorners("specimen-card");
-    ASSERT_EQ(corners.size(), 4u);
-    cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
-    std::vector<cv::Point> inner;
-    for (const cv::Point2f& c : corners)
-        inner.emplace_back(centre + (c - centre) * 0.9f);
-    cv::Mat mask = cv::Mat::zeros(rendered.size(), CV_8U);
-    cv::fillConvexPoly(mask, inner, 255);
-    cv::Scalar r = cv::mean(rendered, mask), w = cv::mean(warped, mask);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(r[c], w[c], 3) << "channel " << c;
-    // Pixel by pixel, blurred a little: the two samplings of the card differ in detail only.
-    cv::Mat a, b, difference;
-    cv::GaussianBlur(rendered, a, {0, 0}, 1.5);
-    cv::GaussianBlur(warped, b, {0, 0}, 1.5);
-    cv::absdiff(a, b, difference);
-    EXPECT_LT(cv::mean(difference, mask)[1], 8);
+    for (const char* name : {"specimen-card", "floor-card"}) {
+        SCOPED_TRACE(name);
+        std::vector<cv::Point2f> corners = feed.trueCorners(name);
+        ASSERT_EQ(corners.size(), 4u);
+        cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
+        std::vector<cv::Point> inner;
+        for (const cv::Point2f& c : corners)
+            inner.emplace_back(centre + (c - centre) * 0.9f);
+        cv::Mat mask = cv::Mat::zeros(rendered.size(), CV_8U);
+        cv::fillConvexPoly(mask, inner, 255);
+        cv::Scalar r = cv::mean(rendered, mask), w = cv::mean(warped, mask);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(r[c], w[c], 3) << "channel " << c;
+        // Pixel by pixel, blurred a little: the two samplings differ in detail only.
+        cv::Mat a, b, difference;
+        cv::GaussianBlur(rendered, a, {0, 0}, 1.5);
+        cv::GaussianBlur(warped, b, {0, 0}, 1.5);
+        cv::absdiff(a, b, difference);
+        EXPECT_LT(cv::mean(difference, mask)[1], 8);
+    }
 }
 
 TEST_F(SyntheticRendererTest, TrackerFindsTheTargetAndItsPoseInTheRenderedView) {

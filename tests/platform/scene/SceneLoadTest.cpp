@@ -167,7 +167,9 @@ TEST_F(SceneLoadTest, TextsNamingAStringKeyAreTheProjectLanguages) {
     write("scenes/t.json", R"({"objects": [{"name": "Title", "components": [
         {"type": "Text", "text": "@string:attract.title", "font": "fonts/a.ttf"}]},
         {"name": "Other", "components": [{"type": "Text", "text": "@string:nowhere"}]},
-        {"name": "Plain", "components": [{"type": "Text", "text": "@stringy"}]}]})");
+        {"name": "Plain", "components": [{"type": "Text", "text": "@stringy"}]},
+        {"name": "Caller", "components": [{"type": "Recorder", "fired": [
+            {"target": "Plain#Text", "op": "SetText", "arg": "@string:attract.title"}]}]}]})");
     struct Case {
         const char* language;
         const char* title;
@@ -182,6 +184,9 @@ TEST_F(SceneLoadTest, TextsNamingAStringKeyAreTheProjectLanguages) {
         EXPECT_EQ(world->findObject("Title")->getComponent<Text>()->font, "fonts/a.ttf");
         EXPECT_EQ(world->findObject("Other")->getComponent<Text>()->text, "nowhere");
         EXPECT_EQ(world->findObject("Plain")->getComponent<Text>()->text, "@stringy");
+        // Deeper in a field's value too: a listener's argument.
+        world->findObject("Caller")->getComponent<Recorder>()->Fire();
+        EXPECT_EQ(world->findObject("Plain")->getComponent<Text>()->text, c.title);
     }
 }
 
