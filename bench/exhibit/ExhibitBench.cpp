@@ -95,7 +95,7 @@ struct ExhibitFrame {
     void highlightSelected() {
         if (world->findComponent<PieceGlow>(true) || world->findComponent<GlowObjectCmd>(true))
             return;
-        SceneObject* piece = world->findObject("Specimen Root/Specimen/Specimen/Piece_102");
+        SceneObject* piece = world->findObject("Image Target/Specimen Root/Specimen/Specimen/Piece_102");
         Camera* main = Camera::main(*world);
         if (!piece || !main)
             throw std::runtime_error("no piece or main camera to highlight");

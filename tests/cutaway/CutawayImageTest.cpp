@@ -19,11 +19,16 @@ protected:
         Graphics::of(*world).setScreenSize(SceneWidth, SceneHeight);
         world->time().fixedDeltaTime = 0.02f;
         world->loadScene("scenes/exhibit.json");
+        // The specimen lies under the image target: it is drawn only once the card is found.
+        world->findObject("Image Target")
+            ->getComponent<TrackedTarget>()
+            ->setStatus(TrackingStatus::Tracked);
         for (int i = 0; i < 3; ++i)
             frame();
         tool = world->findObject("Cutaway Tool");
         volume = world->findObject("Cutaway Tool/Volume");
-        view = world->findObject("Specimen Root/Specimen")->getComponent<PlaneCutView>();
+        view =
+            world->findObject("Image Target/Specimen Root/Specimen")->getComponent<PlaneCutView>();
         camera = Camera::main(*world);
     }
     static constexpr int SceneWidth = 480;
@@ -104,15 +109,12 @@ TEST_F(CutawayImageTest, ThePiecesTheSphereTouchesVanishFromThePictureAndComeBac
     // REFIT_WRITE_DOCS_IMAGE=1 refreshes the picture the README shows.
     if (const char* write = std::getenv("REFIT_WRITE_DOCS_IMAGE"); write && *write == '1') {
         Graphics::of(*world).setScreenSize(960, 540);
-        // The card in view: the interface shows, with the cutaway's toggle and size slider.
-        world->findObject("Image Target")
-            ->getComponent<TrackedTarget>()
-            ->setStatus(TrackingStatus::Tracked);
+        // The card has been in view long enough for the interface to fade in.
         for (int i = 0; i < 40; ++i)
             frame(0.05f);
         volume->getComponent<MeshRenderer>()->setEnabled(true);
         view->SetCuttingDistance(0.18f);
-        world->findObject("Specimen Root")->setLocalEulerAngles({0, 35, 0});
+        world->findObject("Image Target/Specimen Root")->setLocalEulerAngles({0, 35, 0});
         place({0.05f, 0.08f, -0.2f});
         std::filesystem::create_directories(std::string(REFIT_SOURCE_DIR) + "/docs/images");
         renderer->savePng(std::string(REFIT_SOURCE_DIR) + "/docs/images/cutaway.png");

@@ -47,7 +47,7 @@ TEST_F(ExhibitSceneTest, VisitSelectsReadsPlaysSwitchesAndBrowses) {
     stepFrames(30);
     EXPECT_EQ(modes.uIMode, UIMode::Slide);
 
-    auto& spliter = at<Spliter>("Specimen Root/Specimen");
+    auto& spliter = at<Spliter>("Image Target/Specimen Root/Specimen");
     ASSERT_EQ(spliter.NumberOfSplittableChild(), 103);
     spliter.SplitNext();
     spliter.SplitNext();
@@ -56,13 +56,13 @@ TEST_F(ExhibitSceneTest, VisitSelectsReadsPlaysSwitchesAndBrowses) {
     stepFrames(30);
     auto record = world->assets().load<CaillouSettings>("records/piece_001.json");
     auto& manager = at<InformationManager>("UI/Information");
-    EXPECT_TRUE(at<CaillouSelector>("Specimen Root/Specimen").hasSelected);
+    EXPECT_TRUE(at<CaillouSelector>("Image Target/Specimen Root/Specimen").hasSelected);
     EXPECT_EQ(manager.selectedCaillouName->text, record->Name);
     EXPECT_EQ(manager.informationDetailsText->text, record->detailText);
     EXPECT_TRUE(manager.isDetailTextShowing);
     EXPECT_EQ(modes.uIMode, UIMode::Detail);
     EXPECT_TRUE(at<Animator>("UI/Information").GetBool("Show"));
-    auto& marker = object("Specimen Root/Hit Marker Root/Hit Marker");
+    auto& marker = object("Image Target/Specimen Root/Hit Marker Root/Hit Marker");
     EXPECT_TRUE(marker.activeSelf());
     EXPECT_EQ(marker.localPosition(), record->localhitArrowPosition);
 
@@ -77,7 +77,7 @@ TEST_F(ExhibitSceneTest, VisitSelectsReadsPlaysSwitchesAndBrowses) {
     click("UI/Back To Slide Zone");
     stepFrames(30);
     EXPECT_EQ(modes.uIMode, UIMode::Slide);
-    EXPECT_FALSE(at<CaillouSelector>("Specimen Root/Specimen").hasSelected);
+    EXPECT_FALSE(at<CaillouSelector>("Image Target/Specimen Root/Specimen").hasSelected);
     EXPECT_FALSE(marker.activeSelf());
 
     // A tap on the carousel's third row jumps the exploded view there.
