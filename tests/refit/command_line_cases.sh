@@ -132,4 +132,21 @@ if [[ -n "$quiet" || ! -s "$scratch/v3/visit.mp4" ]]; then
     failures=$((failures + 1))
 fi
 
+# Stopped while it records (once the partial video is there), a visit leaves no video behind.
+echo '{"steps": [{"frames": 100000}]}' > "$scratch/long-visit.json"
+"$refit" "${visit[@]}" --visit "$scratch/long-visit.json" --out "$scratch/v4" --track-after 0 \
+    >/dev/null 2>&1 &
+recording=$!
+for _ in $(seq 600); do
+    [[ -e "$scratch/v4/visit.mp4.partial" ]] && break
+    sleep 0.1
+done
+kill -TERM $recording
+wait $recording
+code=$?
+if [[ $code != 130 || -n "$(ls -A "$scratch/v4" 2>/dev/null)" ]]; then
+    echo "FAILED: a stopped visit exited $code and left \"$(ls -A "$scratch/v4" 2>/dev/null)\""
+    failures=$((failures + 1))
+fi
+
 exit $((failures > 0))

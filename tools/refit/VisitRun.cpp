@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -28,6 +29,37 @@ namespace refit::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Ctrl-C or a kill during a recording: the frame hook stops the visit, so the partial video is
+// removed instead of left behind.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// The handlers for the length of one recording; the ones before come back after it.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        interrupted = 0;
+        previousInt_ = std::signal(SIGINT, onInterrupt);
+        previousTerm_ = std::signal(SIGTERM, onInterrupt);
+    }
+    ~InterruptGuard() {
+        std::signal(SIGINT, previousInt_);
+        std::signal(SIGTERM, previousTerm_);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    void (*previousInt_)(int) = nullptr;
+    void (*previousTerm_)(int) = nullptr;
+};
+
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted: no video written") {}
+};
 
 // The runner's JSON lines, one at a time, to a function: the visit shows its notes as the parts
 // of the progress bar and keeps the rest out of a person's console.
@@ -113,6 +145,7 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
                     : 1.0 / 60;
     int fps = std::clamp(static_cast<int>(std::lround(1.0 / std::max(dt, 1e-3))), 1, 120);
 
+    InterruptGuard guard; // before the partial video exists
     std::unique_ptr<VisitRecorder> recorder;
     try {
         recorder = std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps);
@@ -148,6 +181,8 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     int written = 0;
     Clock::time_point frameStart = Clock::now();
     runner.setFrameHook([&] {
+        if (interrupted)
+            throw Interrupted();
         // A frame's time: the step and its drawing, read back (which waits for the drawing to
         // end); the encoding that follows is the recording's, not the exhibit's.
         Texture picture = screen.readPixels();
@@ -171,6 +206,10 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
         console.endProgress();
         std::cerr << fmt::format("refit run: {}: {}\n", scriptFile, e.what());
         return 2;
+    } catch (const Interrupted& e) {
+        console.endProgress();
+        std::cerr << fmt::format("refit run: {}\n", e.what());
+        return 130;
     } catch (const std::exception& e) {
         console.endProgress();
         std::cerr << fmt::format("refit run: {}\n", e.what());

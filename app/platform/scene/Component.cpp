@@ -11,10 +11,6 @@ void Component::bind(TypeBuilder<Component>& t) {
 
 Component::~Component() = default;
 
-World& Component::world() const {
-    return owner_->world();
-}
-
 const std::string& Component::typeName() const {
     static const std::string unknown = "Component";
     return typeInfo() ? typeInfo()->name : unknown;

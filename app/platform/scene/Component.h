@@ -11,6 +11,7 @@
 #include "platform/scene/EngineObject.h"
 #include "platform/scene/Reflection.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,7 @@ public:
 
     // The object the component is attached to; valid for the component's whole life.
     SceneObject& sceneObject() const { return *owner_; }
-    World& world() const;
+    World& world() const { return *world_; }
     const std::string& typeName() const;
 
     bool enabled() const { return enabled_; }
@@ -83,6 +84,10 @@ private:
     friend class Scene;
 
     SceneObject* owner_ = nullptr;
+    // The owner's world, kept here so that a hook's world().time() is one load away.
+    World* world_ = nullptr;
+    std::int32_t frameSlot_ = -1;
+    std::int32_t fixedSlot_ = -1;
     bool enabled_ = true;
     bool addedAtRunTime_ = false;
     bool created_ = false;         // onCreate has run
@@ -91,8 +96,6 @@ private:
     bool firstFrameQueued_ = false;
     bool noFrameHook_ = false;
     bool noFixedHook_ = false;
-    long frameSlot_ = -1;
-    long fixedSlot_ = -1;
 };
 
 } // namespace refit

@@ -3,12 +3,15 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/scene/JsonChecks.h"
 #include "platform/scene/JsonText.h"
+#include "platform/scene/detail/JsonDom.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace refit {
 
@@ -92,5 +95,107 @@ void applyFields(Reflected& target, const TypeInfo& type, const nlohmann::json& 
         }
     }
 }
+
+namespace detail {
+
+namespace {
+// Every text inside a list or record that names a string-table key becomes the key's text.
+void resolveStringKeys(Value& v, AssetStore& assets) {
+    if (auto* text = std::get_if<std::string>(&v.data)) {
+        if (text->starts_with(AssetStore::StringKeyPrefix))
+            v = Value(assets.localText(
+                std::string_view(*text).substr(AssetStore::StringKeyPrefix.size())));
+    } else if (auto* list = std::get_if<ValueList>(&v.data)) {
+        for (Value& item : *list)
+            resolveStringKeys(item, assets);
+    } else if (auto* map = std::get_if<ValueMap>(&v.data)) {
+        for (auto& [key, item] : *map)
+            resolveStringKeys(item, assets);
+    }
+}
+} // namespace
+
+void applyFieldsFromDom(Reflected& target, const TypeInfo& type, simdjson::dom::object data,
+                        const ResolveContext& context,
+                        std::initializer_list<std::string_view> skip) {
+    auto skipped = [&](std::string_view key) {
+        return std::find(skip.begin(), skip.end(), key) != skip.end();
+    };
+    // The keys the fields take, each with its last value; a refused key fails the whole entry
+    // before any field is set, and of several the first in key order, as the tree reads them.
+    // Its buffer is reused from call to call; a setter that loads another scene while this
+    // one runs takes a fresh one.
+    using Given = std::vector<std::pair<std::string_view, simdjson::dom::element>>;
+    thread_local Given spare;
+    Given given = std::move(spare);
+    given.clear();
+    std::string_view refused;
+    bool anyRefused = false;
+    for (simdjson::dom::key_value_pair field : data) {
+        if (skipped(field.key))
+            continue;
+        const FieldInfo* f = type.findField(field.key);
+        if (!f || !f->set) {
+            if (!anyRefused || field.key < refused)
+                refused = field.key;
+            anyRefused = true;
+            continue;
+        }
+        auto same =
+            std::find_if(given.begin(), given.end(), [&](auto& g) { return g.first == field.key; });
+        if (same != given.end())
+            same->second = field.value;
+        else
+            given.emplace_back(field.key, field.value);
+    }
+    if (anyRefused) {
+        std::string key(refused);
+        if (!type.findField(key))
+            failAt("/" + keyExcerpt(key),
+                   fmt::format("unknown field {} of {}", quotedExcerpt(key), type.name));
+        failAt("/" + key, fmt::format("the field \"{}\" of {} is read-only", key, type.name));
+    }
+    if (given.empty()) {
+        spare = std::move(given);
+        return;
+    }
+    // Base fields first, then each type's own, in declaration order.
+    const TypeInfo* chain[32];
+    std::size_t depth = 0;
+    for (const TypeInfo* t = &type; t && depth < std::size(chain); t = t->base)
+        chain[depth++] = t;
+    for (std::size_t level = depth; level-- > 0;) {
+        for (const FieldInfo& f : chain[level]->fields) {
+            if (skipped(f.name))
+                continue;
+            auto it = std::find_if(given.begin(), given.end(),
+                                   [&](auto& g) { return g.first == f.name; });
+            if (it == given.end())
+                continue;
+            try {
+                simdjson::dom::element v = it->second;
+                std::string_view text;
+                if (f.kind == ValueKind::String && context.assets && !v.get_string().get(text) &&
+                    text.starts_with(AssetStore::StringKeyPrefix)) {
+                    f.set(target,
+                          Value(context.assets->localText(
+                              text.substr(AssetStore::StringKeyPrefix.size()))),
+                          &context);
+                    continue;
+                }
+                Value value = valueFromDom(v);
+                // Texts inside records and lists name keys as plain text fields do.
+                if (context.assets && !v.is_string())
+                    resolveStringKeys(value, *context.assets);
+                f.set(target, value, &context);
+            } catch (const std::exception& e) {
+                failAt("/" + f.name, e.what());
+            }
+        }
+    }
+    spare = std::move(given);
+}
+
+} // namespace detail
 
 } // namespace refit

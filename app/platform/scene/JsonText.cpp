@@ -1,6 +1,7 @@
 #include "platform/scene/JsonText.h"
 
 #include "platform/scene/JsonChecks.h"
+#include "platform/scene/detail/JsonDom.h"
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -150,6 +151,50 @@ json parseJsonText(std::string_view text) {
         throw JsonTextError(text, builder.byte, builder.what);
     return result;
 }
+
+namespace detail {
+
+namespace {
+thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> idleParsers;
+} // namespace
+
+JsonDom::JsonDom(std::string_view text) {
+    if (std::size_t at = tooDeepAt(text); at != std::string_view::npos)
+        throw JsonTextError(text, at,
+                            fmt::format("the JSON nests deeper than {} levels", MaxJsonDepth));
+    if (idleParsers.empty()) {
+        parser_ = std::make_unique<simdjson::dom::parser>();
+    } else {
+        parser_ = std::move(idleParsers.back());
+        idleParsers.pop_back();
+    }
+    if (!parser_->parse(text.data(), text.size()).get(root_))
+        return;
+    // Refused: parseJsonText names the error; what it reads after all is read again as it
+    // writes it.
+    rewritten_ = parseJsonText(text).dump();
+    if (parser_->parse(rewritten_).get(root_))
+        throw JsonTextError(text, 0, "the file is not valid JSON");
+}
+
+JsonDom::~JsonDom() {
+    // A parser that grew for a huge document gives its memory back rather than keeping it.
+    if (parser_ && parser_->capacity() <= (std::size_t(1) << 24))
+        idleParsers.push_back(std::move(parser_));
+}
+
+simdjson::dom::element lastField(simdjson::dom::object o, std::string_view key, bool& found) {
+    simdjson::dom::element value;
+    found = false;
+    for (simdjson::dom::key_value_pair field : o)
+        if (field.key == key) {
+            value = field.value;
+            found = true;
+        }
+    return value;
+}
+
+} // namespace detail
 
 namespace {
 // Where to cut: at most maxChars bytes, backed up to the start of a UTF-8 character.

@@ -5,11 +5,15 @@
 #include "platform/scene/FieldLoader.h"
 #include "platform/scene/JsonChecks.h"
 #include "platform/scene/JsonText.h"
+#include "platform/scene/detail/JsonDom.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <iterator>
 #include <unordered_map>
 
@@ -23,21 +27,74 @@ namespace {
     failAt(where, std::move(what));
 }
 
+namespace dom = simdjson::dom;
+
+// A vector of three plain numbers read straight from the text; anything else (and any number a
+// float cannot hold) takes the general conversion, which words the error.
+bool readVec3(dom::element e, Vec3& out) {
+    dom::array list;
+    if (e.get_array().get(list) || list.size() != 3)
+        return false;
+    int i = 0;
+    for (dom::element item : list) {
+        switch (item.type()) {
+        case dom::element_type::INT64:
+            out[i] = static_cast<float>(item.get_int64().value_unsafe());
+            break;
+        case dom::element_type::DOUBLE: {
+            float f = narrowToFloat(item.get_double().value_unsafe());
+            if (!std::isfinite(f))
+                return false;
+            out[i] = f;
+            break;
+        }
+        default:
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// The keys of an object entry, in the order the builder reads them.
+enum ObjectKey {
+    Name,
+    Id,
+    Active,
+    Layer,
+    Position,
+    Rotation,
+    Scale,
+    Components,
+    Children,
+    KeyCount
+};
+constexpr std::string_view objectKeys[KeyCount] = {
+    "name", "id", "active", "layer", "position", "rotation", "scale", "components", "children"};
+
 struct PendingComponent {
     Component* component;
-    const json* data;
-    std::string where;
+    dom::object data;
+    std::size_t object; // its object's place
+    std::size_t index;  // in the object's list of components
 };
 
+// Builds the scene from the document as it lies. Locations are kept as places (an object's list
+// and index) and spelled out only for an error.
 class Builder {
 public:
     Builder(World& world, Scene& scene) : world_(world), scene_(scene) {}
 
-    void objects(const json& list, const std::string& where, SceneObject* parent) {
-        if (!list.is_array())
-            fail(where, "expected a list of objects");
-        for (std::size_t i = 0; i < list.size(); ++i)
-            object(list[i], fmt::format("{}/{}", where, i), parent);
+    // A list of objects: the scene's (parent NoPlace) or an object's children.
+    void objects(dom::element list, std::size_t parentPlace, SceneObject* parent) {
+        dom::array items;
+        if (list.get_array().get(items))
+            fail(listWhere(parentPlace), "expected a list of objects");
+        std::size_t i = 0;
+        for (dom::element item : items) {
+            places_.push_back({parentPlace, i++});
+            object(item, places_.size() - 1, parent);
+        }
     }
 
     void finish() {
@@ -45,112 +102,177 @@ public:
         context.scene = &scene_;
         context.world = nullptr; // references stay inside the file
         context.ids = &ids_;
-        for (auto& p : pending_)
-            fields(p, context);
+        for (auto& p : pending_) {
+            try {
+                // "type" names the component itself; "enabled" was applied when it was added.
+                detail::applyFieldsFromDom(*p.component, *p.component->typeInfo(), p.data, context,
+                                           {"type", "enabled"});
+            } catch (JsonFailure& f) {
+                f.where = componentWhere(p.object, p.index) + f.where;
+                throw;
+            }
+        }
     }
 
+    static constexpr std::size_t NoPlace = static_cast<std::size_t>(-1);
+
 private:
-    void object(const json& j, const std::string& where, SceneObject* parent) {
-        if (!j.is_object())
-            fail(where, "expected an object {\"name\": ...}");
-        onlyKeys(j, where,
-                 {"name", "id", "active", "layer", "position", "rotation", "scale", "components",
-                  "children"},
-                 "object key");
-        if (!j.contains("name") || !j["name"].is_string())
-            fail(where + "/name", "expected the object's name as a string");
-        SceneObject& o = scene_.createObject(j["name"].get<std::string>(), parent);
-        if (j.contains("id")) {
-            if (!j["id"].is_string())
-                fail(where + "/id", "expected a string");
-            if (!ids_.emplace(j["id"].get<std::string>(), &o).second)
-                fail(where + "/id",
-                     fmt::format("the id \"{}\" is used twice", j["id"].get<std::string>()));
+    struct Place {
+        std::size_t parent; // NoPlace for the scene's own list
+        std::size_t index;
+    };
+
+    std::string listWhere(std::size_t parentPlace) const {
+        return parentPlace == NoPlace ? "/objects" : where(parentPlace) + "/children";
+    }
+    std::string where(std::size_t place) const {
+        return fmt::format("{}/{}", listWhere(places_[place].parent), places_[place].index);
+    }
+    std::string componentWhere(std::size_t place, std::size_t index) const {
+        return fmt::format("{}/components/{}", where(place), index);
+    }
+
+    void object(dom::element j, std::size_t place, SceneObject* parent) {
+        dom::object entry;
+        if (j.get_object().get(entry))
+            fail(where(place), "expected an object {\"name\": ...}");
+        // One pass over the keys: of a key given twice the last value counts, and of unknown
+        // keys the first in key order is named.
+        dom::element at[KeyCount];
+        bool has[KeyCount] = {};
+        std::string_view unknown;
+        bool anyUnknown = false;
+        for (dom::key_value_pair field : entry) {
+            int k = 0;
+            while (k < KeyCount && objectKeys[k] != field.key)
+                ++k;
+            if (k == KeyCount) {
+                if (!anyUnknown || field.key < unknown)
+                    unknown = field.key;
+                anyUnknown = true;
+                continue;
+            }
+            at[k] = field.value;
+            has[k] = true;
         }
-        auto transform = [&](const char* key, auto apply) {
-            if (!j.contains(key))
+        if (anyUnknown)
+            fail(where(place) + "/" + keyExcerpt(unknown),
+                 fmt::format("unknown object key {}", quotedExcerpt(unknown)));
+        std::string_view name;
+        if (!has[Name] || at[Name].get_string().get(name))
+            fail(where(place) + "/name", "expected the object's name as a string");
+        SceneObject& o = scene_.createObject(std::string(name), parent);
+        if (has[Id]) {
+            std::string_view id;
+            if (at[Id].get_string().get(id))
+                fail(where(place) + "/id", "expected a string");
+            if (!ids_.emplace(std::string(id), &o).second)
+                fail(where(place) + "/id", fmt::format("the id \"{}\" is used twice", id));
+        }
+        auto transform = [&](ObjectKey key, auto apply) {
+            if (!has[key])
                 return;
             try {
-                apply(valueFromJson(j[key]));
+                apply(detail::valueFromDom(at[key]));
             } catch (const ConversionError& e) {
-                fail(where + "/" + key, e.what());
+                fail(where(place) + "/" + std::string(objectKeys[key]), e.what());
             }
         };
-        transform("position", [&](const Value& v) {
-            o.setLocalPosition(ValueTraits<Vec3>::fromValue(v, nullptr));
+        Vec3 v;
+        if (has[Position] && readVec3(at[Position], v))
+            o.setLocalPosition(v);
+        else
+            transform(Position, [&](const Value& value) {
+                o.setLocalPosition(ValueTraits<Vec3>::fromValue(value, nullptr));
+            });
+        transform(Rotation, [&](const Value& value) {
+            o.setLocalRotation(ValueTraits<Quat>::fromValue(value, nullptr));
         });
-        transform("rotation", [&](const Value& v) {
-            o.setLocalRotation(ValueTraits<Quat>::fromValue(v, nullptr));
-        });
-        transform("scale", [&](const Value& v) {
-            o.setLocalScale(ValueTraits<Vec3>::fromValue(v, nullptr));
-        });
-        if (j.contains("active")) {
-            if (!j["active"].is_boolean())
-                fail(where + "/active", "expected a bool");
-            o.setActive(j["active"].get<bool>());
+        if (has[Scale] && readVec3(at[Scale], v))
+            o.setLocalScale(v);
+        else
+            transform(Scale, [&](const Value& value) {
+                o.setLocalScale(ValueTraits<Vec3>::fromValue(value, nullptr));
+            });
+        if (has[Active]) {
+            bool active;
+            if (at[Active].get_bool().get(active))
+                fail(where(place) + "/active", "expected a bool");
+            o.setActive(active);
         }
-        if (j.contains("layer")) {
-            const json& l = j["layer"];
-            int layer = -1;
-            if (l.is_number_integer())
-                layer = l.get<int>();
-            else if (l.is_string())
-                layer = world_.layerFromName(l.get<std::string>());
+        if (has[Layer]) {
+            const dom::element& l = at[Layer];
+            std::int64_t layer = -1;
+            std::string_view layerName;
+            if (l.type() == dom::element_type::INT64)
+                layer = l.get_int64().value_unsafe();
+            else if (!l.get_string().get(layerName))
+                layer = world_.layerFromName(layerName);
             if (layer < 0 || layer > 31)
-                fail(where + "/layer",
+                fail(where(place) + "/layer",
                      "expected a layer number 0..31 or a layer name of the project");
-            o.setLayer(layer);
+            o.setLayer(static_cast<int>(layer));
         }
-        if (j.contains("components")) {
-            const json& list = j["components"];
-            if (!list.is_array())
-                fail(where + "/components", "expected a list of components");
-            std::vector<Component*> made;
-            for (std::size_t i = 0; i < list.size(); ++i)
-                made.push_back(component(o, list[i], fmt::format("{}/components/{}", where, i)));
+        if (has[Components]) {
+            dom::array list;
+            if (at[Components].get_array().get(list))
+                fail(where(place) + "/components", "expected a list of components");
+            made_.clear();
+            std::size_t i = 0;
+            for (dom::element item : list)
+                made_.push_back(component(o, item, place, i++));
             // Companions that a component requires and the file did not list.
-            for (Component* c : made)
+            for (Component* c : made_)
                 for (auto& required : c->typeInfo()->requiredComponents) {
                     const TypeInfo& r = TypeRegistry::instance().get(required);
                     if (!o.getComponent(r))
                         o.addComponent(r);
                 }
         }
-        if (j.contains("children"))
-            objects(j["children"], where + "/children", &o);
+        if (has[Children])
+            objects(at[Children], place, &o);
     }
 
-    Component* component(SceneObject& o, const json& j, const std::string& where) {
-        if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-            fail(where, "expected a component {\"type\": ...}");
-        std::string typeName = j["type"].get<std::string>();
-        const TypeInfo* type = TypeRegistry::instance().find(typeName);
-        if (!type || !type->isComponent || !type->create)
-            fail(where + "/type",
+    Component* component(SceneObject& o, dom::element j, std::size_t place, std::size_t index) {
+        dom::object entry;
+        std::string_view typeName;
+        bool found = false;
+        dom::element type;
+        if (!j.get_object().get(entry))
+            type = detail::lastField(entry, "type", found);
+        if (!found || type.get_string().get(typeName))
+            fail(componentWhere(place, index), "expected a component {\"type\": ...}");
+        // Scenes list the same few types over and over.
+        if (typeName != lastTypeName_) {
+            lastType_ = TypeRegistry::instance().find(typeName);
+            lastTypeName_ = typeName;
+        }
+        const TypeInfo* t = lastType_;
+        if (!t || !t->isComponent || !t->create)
+            fail(componentWhere(place, index) + "/type",
                  fmt::format("unknown component type {}", quotedExcerpt(typeName)));
         // Companions are added after the listed components, so that listing one explicitly
         // does not make a second.
-        Component& ref = o.addComponent(*type, false);
-        if (j.contains("enabled")) {
-            if (!j["enabled"].is_boolean())
-                fail(where + "/enabled", "expected a bool");
-            ref.setEnabled(j["enabled"].get<bool>());
+        Component& ref = o.addComponent(*t, false);
+        dom::element enabled = detail::lastField(entry, "enabled", found);
+        if (found) {
+            bool on;
+            if (enabled.get_bool().get(on))
+                fail(componentWhere(place, index) + "/enabled", "expected a bool");
+            ref.setEnabled(on);
         }
-        pending_.push_back({&ref, &j, where});
+        pending_.push_back({&ref, entry, place, index});
         return &ref;
-    }
-
-    static void fields(const PendingComponent& p, const ResolveContext& context) {
-        // "type" names the component itself; "enabled" was applied when it was added.
-        applyFields(*p.component, *p.component->typeInfo(), *p.data, p.where, context,
-                    {"type", "enabled"});
     }
 
     World& world_;
     Scene& scene_;
     std::unordered_map<std::string, SceneObject*> ids_;
+    std::vector<Place> places_;
     std::vector<PendingComponent> pending_;
+    std::vector<Component*> made_;
+    std::string_view lastTypeName_;
+    const TypeInfo* lastType_ = nullptr;
 };
 
 } // namespace
@@ -159,9 +281,9 @@ namespace SceneFile {
 
 std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::string& label,
                              int buildIndex) {
-    json j;
+    std::optional<detail::JsonDom> document;
     try {
-        j = parseJsonText(text);
+        document.emplace(text);
     } catch (const JsonTextError& e) {
         throw SceneLoadError(fmt::format("{}: {}", label, e.what()));
     }
@@ -172,16 +294,24 @@ std::unique_ptr<Scene> parse(World& world, std::string_view text, const std::str
         name = name.substr(0, dot);
     auto scene = std::make_unique<Scene>(world, name, label, buildIndex);
     try {
-        if (!j.is_object())
+        dom::object top;
+        if (document->root().get_object().get(top))
             fail("", "expected a scene {\"objects\": [...]}");
-        onlyKeys(j, "", {"objects", "name", "$schema"}, "scene key");
-        if (j.contains("name")) {
-            if (!j["name"].is_string())
-                fail("/name", "expected a string");
-        }
+        std::string_view unknown;
+        if (detail::firstRefusedKey(
+                top,
+                [](std::string_view k) { return k != "objects" && k != "name" && k != "$schema"; },
+                unknown))
+            fail("/" + keyExcerpt(unknown),
+                 fmt::format("unknown scene key {}", quotedExcerpt(unknown)));
+        bool found = false;
+        dom::element sceneName = detail::lastField(top, "name", found);
+        if (found && !sceneName.is_string())
+            fail("/name", "expected a string");
         Builder builder(world, *scene);
-        if (j.contains("objects"))
-            builder.objects(j["objects"], "/objects", nullptr);
+        dom::element objects = detail::lastField(top, "objects", found);
+        if (found)
+            builder.objects(objects, Builder::NoPlace, nullptr);
         builder.finish();
     } catch (const JsonFailure& f) {
         throw SceneLoadError(fmt::format("{}: {}: {}", label, f.where, f.what));

@@ -250,6 +250,7 @@ Component& SceneObject::addComponent(const TypeInfo& type, bool withRequired) {
 
 Component& SceneObject::attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
+    component->world_ = scene_ ? &scene_->world() : nullptr;
     component->addedAtRunTime_ = scene_ && scene_->live();
     Component& ref = *component;
     components_.push_back(std::move(component));

@@ -48,9 +48,16 @@ public:
 
     // ---- Transform
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) {
+    // By value: a position just computed stays in registers.
+    void setLocalPosition(Vec3 p) {
         localPosition_ = p;
-        if (transformDirty_ == TransformDirty::None)
+        if (transformDirty_ != TransformDirty::None)
+            return; // redone when read
+        // A root with nothing below it has its translation at once; anything else is marked
+        // and redone when read, so that moves nobody reads cost no products.
+        if (!parent_ && children_.empty())
+            localToWorld_[3] = Vec4(p, 1);
+        else
             markTransformDirty(TransformDirty::Translation);
     }
     const Quat& localRotation() const { return localRotation_; }
@@ -139,16 +146,16 @@ private:
     void updateActiveInHierarchy(bool parentActive, bool notify);
     Component& attach(std::unique_ptr<Component> component);
 
-    // What a frame touches lies within 64 bytes: the translation column of the cached world
-    // matrix, the position, its dirty flag, the scene and the start of the child list.
-    SceneObject* parent_ = nullptr;
+    // What a move touches lies within 64 bytes: the translation column of the cached world
+    // matrix, the position, its dirty flag, the child list and the parent.
     mutable Mat4 localToWorld_{1};
     Vec3 localPosition_{0};
     mutable TransformDirty transformDirty_ = TransformDirty::Full;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
-    Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    SceneObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     int layer_ = 0;

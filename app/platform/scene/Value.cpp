@@ -4,11 +4,14 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/JsonText.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/detail/JsonDom.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace refit {
 
@@ -68,12 +71,18 @@ Value valueFromJson(const nlohmann::json& j) {
         return {};
     case nlohmann::json::value_t::boolean:
         return j.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: {
+    case nlohmann::json::value_t::number_integer: {
         auto i = j.get<long long>();
         if (i > INT32_MAX || i < INT32_MIN)
             return static_cast<float>(i);
         return static_cast<int>(i);
+    }
+    case nlohmann::json::value_t::number_unsigned: {
+        // Read as unsigned: beyond the signed range a cast would wrap to a small negative.
+        auto u = j.get<unsigned long long>();
+        if (u > INT32_MAX)
+            return static_cast<float>(u);
+        return static_cast<int>(u);
     }
     case nlohmann::json::value_t::number_float: {
         double d = j.get<double>();
@@ -110,6 +119,73 @@ Value valueFromJson(const nlohmann::json& j) {
         return {};
     }
 }
+
+namespace detail {
+
+Value valueFromDom(simdjson::dom::element e) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::NULL_VALUE:
+        return {};
+    case element_type::BOOL:
+        return e.get_bool().value_unsafe();
+    case element_type::INT64: {
+        std::int64_t i = e.get_int64().value_unsafe();
+        if (i > INT32_MAX || i < INT32_MIN)
+            return static_cast<float>(i);
+        return static_cast<int>(i);
+    }
+    case element_type::UINT64:
+        return static_cast<float>(e.get_uint64().value_unsafe());
+    case element_type::DOUBLE: {
+        double d = e.get_double().value_unsafe();
+        if (!std::isfinite(narrowToFloat(d)))
+            throw ConversionError(
+                fmt::format("the number {} is beyond the range of a float (about 3.4e38)", d));
+        return d;
+    }
+    case element_type::STRING:
+        return std::string(e.get_string().value_unsafe());
+    case element_type::ARRAY: {
+        simdjson::dom::array items(e);
+        ValueList list;
+        list.reserve(items.size());
+        std::size_t i = 0;
+        for (simdjson::dom::element item : items) {
+            try {
+                list.push_back(valueFromDom(item));
+            } catch (const ConversionError& error) {
+                rethrowAtIndex(i, error);
+            }
+            ++i;
+        }
+        return list;
+    }
+    case element_type::OBJECT: {
+        // In key order, and of a key given twice the last value, as the tree has them.
+        std::vector<std::pair<std::string_view, simdjson::dom::element>> fields;
+        for (simdjson::dom::key_value_pair field : simdjson::dom::object(e))
+            fields.emplace_back(field.key, field.value);
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](auto& a, auto& b) { return a.first < b.first; });
+        ValueMap map;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i + 1 < fields.size() && fields[i + 1].first == fields[i].first)
+                continue;
+            try {
+                map.emplace_back(std::string(fields[i].first), valueFromDom(fields[i].second));
+            } catch (const ConversionError& error) {
+                throw ConversionError(
+                    fmt::format("{}: {}", quotedExcerpt(fields[i].first), error.what()));
+            }
+        }
+        return map;
+    }
+    }
+    return {};
+}
+
+} // namespace detail
 
 std::string objectPath(const SceneObject& object) {
     std::string path = object.name();

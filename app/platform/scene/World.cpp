@@ -155,7 +155,7 @@ void World::runFixedSteps() {
             if (!c || c->isDestroying())
                 continue;
             callHook(*c, "onFixedStep", [c] { c->onFixedStep(); });
-            if (c->noFixedHook_ && c->fixedSlot_ == static_cast<long>(i)) {
+            if (c->noFixedHook_ && c->fixedSlot_ == static_cast<std::int32_t>(i)) {
                 fixedList_[i] = nullptr;
                 c->fixedSlot_ = -1;
                 ++deadFixedSlots_;
@@ -174,20 +174,21 @@ void World::runFrame() {
         if (!c || c->isDestroying())
             continue;
         callHook(*c, "onFrame", [c] { c->onFrame(); });
-        if (c->noFrameHook_ && c->frameSlot_ == static_cast<long>(i)) {
+        if (c->noFrameHook_ && c->frameSlot_ == static_cast<std::int32_t>(i)) {
             frameList_[i] = nullptr;
             c->frameSlot_ = -1;
             ++deadFrameSlots_;
         }
     }
-    auto compact = [](std::vector<Component*>& list, std::size_t& dead, long Component::*slot) {
+    auto compact = [](std::vector<Component*>& list, std::size_t& dead,
+                      std::int32_t Component::*slot) {
         if (dead * 2 < list.size() + 16)
             return;
         std::size_t w = 0;
         for (std::size_t r = 0; r < list.size(); ++r)
             if (list[r]) {
                 list[w] = list[r];
-                list[w]->*slot = static_cast<long>(w);
+                list[w]->*slot = static_cast<std::int32_t>(w);
                 ++w;
             }
         list.resize(w);
@@ -201,11 +202,11 @@ void World::runFrame() {
 
 void World::addToLists(Component& c) {
     if (!c.noFrameHook_ && c.frameSlot_ < 0) {
-        c.frameSlot_ = static_cast<long>(frameList_.size());
+        c.frameSlot_ = static_cast<std::int32_t>(frameList_.size());
         frameList_.push_back(&c);
     }
     if (!c.noFixedHook_ && c.fixedSlot_ < 0) {
-        c.fixedSlot_ = static_cast<long>(fixedList_.size());
+        c.fixedSlot_ = static_cast<std::int32_t>(fixedList_.size());
         fixedList_.push_back(&c);
     }
 }

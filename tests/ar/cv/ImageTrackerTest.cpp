@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 
 using namespace refit;
 using namespace refit::ar;
@@ -238,4 +239,29 @@ TEST(ImageTracker, AFloorVisitGoesLimitedWhileSteppingBackAndTrackedAgain) {
     EXPECT_LT(worstLimited, 12.0);
     // Close enough that the card is a good part of the view while the visitor stands by it.
     EXPECT_GT(smallestShare, 0.1);
+}
+
+TEST(ImageTracker, ACardFoundComingIntoViewIsPlacedExactlySoonAfter) {
+    // The visit starts looking away and turns to the card: the first detection sees the card
+    // entering the view. A few frames later the whole card is in view and the points are checked
+    // again, well before the periodic check (without that, the corners stay 1.7-2.4 px off until
+    // it comes).
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    SyntheticCameraSource feed({syntheticCardOf(specimenCard())},
+                               SyntheticPath(SyntheticPath::Kind::Visit), k, {});
+    ImageTracker tracker(k, synchronous());
+    tracker.addTarget(specimenCard());
+    CameraFrame frame;
+    int trackedFrames = 0;
+    std::vector<double> errors; // tracked frames 9 to 20
+    for (int n = 0; n < 60 && errors.size() < 12; ++n) {
+        feed.read(n / 30.0, frame);
+        const TargetReport& r = tracker.process(frame).front();
+        if (r.status == TrackingStatus::Tracked && ++trackedFrames > 8 && r.measured)
+            errors.push_back(
+                cornerError(specimenCard(), r.rawPose, k, feed.trueCorners("specimen-card")));
+    }
+    ASSERT_EQ(errors.size(), 12u);
+    double mean = std::accumulate(errors.begin(), errors.end(), 0.0) / 12;
+    EXPECT_LT(mean, 1.3);
 }

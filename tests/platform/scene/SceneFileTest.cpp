@@ -58,6 +58,23 @@ TEST_F(SceneFileTest, ErrorsNameTheFileTheLocationAndWhatWasExpected) {
          "scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
         {"{\"objects\": [\n  {\"name\": }]}",
          "scenes/x.json: line 2, column 12: the file is not valid JSON"},
+        // Of several refused keys the first in key order is named, not the first in the file.
+        {R"({"objects": [{"zz": 1, "nam": "A"}]})",
+         "scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
+        {R"({"objects": [], "zzz": 1, "extra": 2})",
+         "scenes/x.json: /extra: unknown scene key \"extra\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "zeta": 1, "frames": 2}]}]})",
+         "scenes/x.json: /objects/0/components/0/frames: the field \"frames\" of Recorder is "
+         "read-only"},
+        // A key given twice counts with its last value.
+        {R"({"objects": [{"name": "A", "position": [1, 2, 3], "position": [1, 2]}]})",
+         "scenes/x.json: /objects/0/position: expected a list of 3 numbers, found a list of 2"},
+        {R"({"objects": [{"name": "A", "children": [{"name": "B"}, {"name": "C", "components":
+             [{"type": "Recorder"}, {"type": "Recorder", "label": 1}]}]}]})",
+         "scenes/x.json: /objects/0/children/1/components/1/label: expected a string, found a "
+         "number"},
+        {"\xEF\xBB\xBF{\"objects\": [{\"nam\": \"A\"}]}",
+         "scenes/x.json: /objects/0/nam: unknown object key \"nam\""},
     };
     for (auto& c : cases)
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;
@@ -104,9 +121,51 @@ TEST_F(SceneFileTest, OutOfRangeValuesAndDeepNestingAreRefusedWithTheirLocation)
          "/objects/0/components/0/type: unknown component type \"" + longName.substr(0, 64) +
              "...\" (1000000 bytes)"},
         {deepObjects, "line 1, column 3443: the JSON nests deeper than 256 levels"},
+        // Whole numbers beyond the integer range are not cut down to a small one.
+        {R"({"objects": [{"name": "A", "layer": 4294967297}]})",
+         "/objects/0/layer: expected a layer number 0..31 or a layer name of the project"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 18446744073709551615}]}]})",
+         "/objects/0/components/0/fontSize: expected an integer, found 1.8446744e+19 (outside "
+         "the integer range)"},
     };
     for (auto& c : cases)
         EXPECT_EQ(errorOf(c.text.c_str()), "scenes/x.json: " + c.message) << c.text.substr(0, 80);
+}
+
+// The same scene read straight from the text and read again after the library's parser has
+// written it out (a byte-order mark, an integer beyond 64 bits): the last value of a repeated key
+// counts, in objects, components and values alike.
+TEST_F(SceneFileTest, ARepeatedKeyCountsWithItsLastValueHoweverTheTextIsRead) {
+    struct Case {
+        const char* why;
+        std::string prefix;
+        std::string x;
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"read as it lies", "", "2", 2.0f},
+        {"after a byte-order mark", "\xEF\xBB\xBF", "2", 2.0f},
+        {"with an integer beyond 64 bits", "", "123456789012345678901234567890",
+         static_cast<float>(123456789012345678901234567890.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string text = c.prefix + R"({"objects": [{"name": "First", "name": "A",
+            "position": [9, 9], "position": [)" +
+                           c.x + R"(, -0, 0.5],
+            "components": [{"type": "Recorder", "label": "x", "label": "kept",
+                "fired": [{"target": "A#Recorder", "op": "Fail", "op": "Ping"}]}]}]})";
+        Scene& s = world->addScene(SceneFile::parse(*world, text, "x.json"));
+        SceneObject* a = s.find("A");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->localPosition(), Vec3(c.expectedX, 0.0f, 0.5f));
+        auto* recorder = a->getComponent<Recorder>();
+        ASSERT_NE(recorder, nullptr);
+        EXPECT_EQ(recorder->label, "kept");
+        journal().clear();
+        recorder->Fire();
+        EXPECT_EQ(journal(), std::vector<std::string>{"kept.Ping"});
+    }
 }
 
 TEST_F(SceneFileTest, AFileWithAnErrorDoesNotHalfLoad) {

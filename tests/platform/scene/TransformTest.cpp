@@ -84,13 +84,23 @@ TEST_F(TransformTest, CachedWorldMatricesFollowEveryEdit) {
             edit();
             if (!readBetween && what != edits.back().first)
                 continue;
+            std::vector<Mat4> cached;
             for (SceneObject* o : {&root, &mid, &leaf, &other}) {
                 Mat4 expected = composed(*o);
                 for (int c = 0; c < 4; ++c)
                     EXPECT_TRUE(
                         glm::all(glm::epsilonEqual(o->localToWorld()[c], expected[c], 1e-4f)))
                         << o->name() << " after " << what << (readBetween ? "" : " (unread)");
+                cached.push_back(o->localToWorld());
             }
+            // A move redoes only the translation: it must give the very bits a full
+            // recomposition gives (rescaling the roots to their own scale forces one).
+            for (SceneObject* r : {&root, &other})
+                if (!r->parent())
+                    r->setLocalScale(r->localScale());
+            int i = 0;
+            for (SceneObject* o : {&root, &mid, &leaf, &other})
+                EXPECT_TRUE(cached[i++] == o->localToWorld()) << o->name() << " after " << what;
         }
     }
 }

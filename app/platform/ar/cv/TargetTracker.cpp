@@ -99,6 +99,9 @@ bool TargetTracker::wantsDetection(std::int64_t frame) const {
         report_.status == TrackingStatus::ExtendedTracked ||
         report_.status == TrackingStatus::Limited)
         return true;
+    // Newly tracked: a second look once the card is likely wholly in view (a fifth of a second).
+    if (checkSoon_ && frame - lastRequest_ >= 6)
+        return true;
     return frame - lastRequest_ >= settings_.redetectFrames;
 }
 
@@ -261,9 +264,10 @@ void TargetTracker::updateStatus(Quality quality, double time) {
             s = S::Detected;
         break;
     case S::Detected:
-        if (goodRun_ >= settings_.confirmFrames)
+        if (goodRun_ >= settings_.confirmFrames) {
             s = S::Tracked;
-        else if (poorRun_ >= settings_.limitedFrames)
+            checkSoon_ = true;
+        } else if (poorRun_ >= settings_.limitedFrames)
             s = S::Limited;
         else if (missRun_ >= settings_.missFrames)
             s = S::ExtendedTracked;
@@ -306,6 +310,7 @@ void TargetTracker::lose() {
     framePixels_.clear();
     hasHomography_ = false;
     goodRun_ = poorRun_ = missRun_ = 0;
+    checkSoon_ = false;
 }
 
 } // namespace refit::ar

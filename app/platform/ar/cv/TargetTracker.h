@@ -67,7 +67,10 @@ public:
 
     const TargetReport& report() const { return report_; }
     bool wantsDetection(std::int64_t frame) const;
-    void detectionRequested(std::int64_t frame) { lastRequest_ = frame; }
+    void detectionRequested(std::int64_t frame) {
+        lastRequest_ = frame;
+        checkSoon_ = false;
+    }
     const std::vector<cv::Point2f>& framePoints() const { return framePixels_; }
     // The homography the target is followed under, when it is.
     bool isFollowed() const;
@@ -94,6 +97,8 @@ private:
     int goodRun_ = 0, poorRun_ = 0, missRun_ = 0;
     double lastSeen_ = 0;
     std::int64_t lastRequest_ = -1000000;
+    // Newly tracked: the first detection may have seen only part of the card coming into view.
+    bool checkSoon_ = false;
     std::array<OneEuroFilter, 8> filters_;
     const CameraIntrinsics* camera_ = nullptr;
 };
