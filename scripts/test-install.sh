@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$BUILD_DIR" --prefix "$work/prefix" > /dev/null
 (cd "$work" && "$work/prefix/bin/refit" --quiet run --headless --seconds 1 --screenshot shot.png)
 test -s "$work/shot.png"
-(cd "$work" && "$work/prefix/bin/refit" play "$work/prefix/share/refit/assets" \
+(cd "$work" && "$work/prefix/bin/refit" play "$work/prefix/share/refit/assets/scenes/exhibit.json" \
     --script "$OLDPWD/tests/scenes/exhibit_visit.json" \
     --expect "$OLDPWD/tests/scenes/exhibit_visit.expected.jsonl")
 

@@ -7,8 +7,8 @@
 // made, so each variant plays in a child process of its own, pinned to its cores with the
 // rasterizer's threads to match; the child plays a frame on each request and reports its time.
 //
-// Exhibit/Start: `refit run` headless from process start to its first frame drawn and shown
-// (one frame, then the process ends; its exit is part of the figure).
+// Exhibit/Start: `refit run` headless from process start to its first frame drawn to the end,
+// which its verbose log says; the process's exit afterwards is not counted.
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -202,24 +202,47 @@ void exhibitFrame(benchmark::State& state, int cores) {
         cores > 0 ? cores : static_cast<double>(std::thread::hardware_concurrency());
 }
 
-void exhibitStart(benchmark::State& state) {
-    const char* argv[] = {REFIT_HOST,  "--quiet", "run",  REFIT_ASSETS_DIR, "--headless",
-                          "--seconds", "0.001",   "--dt", "0.001",          nullptr};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, REFIT_HOST, nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
-            state.SkipWithError("cannot start " REFIT_HOST);
-            return;
-        }
-        int status = 0;
+// One start of the host: the seconds from spawning it to reading its "first frame is shown"
+// line; negative when it failed or never said so. The process's exit is not counted.
+double startOnce() {
+    const char* argv[] = {REFIT_HOST,  "--verbose", "run",  REFIT_ASSETS_DIR, "--headless",
+                          "--seconds", "0.001",     "--dt", "0.001",          nullptr};
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    auto start = Clock::now();
+    pid_t pid = 0;
+    int spawned =
+        posix_spawn(&pid, REFIT_HOST, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    double seconds = -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (seconds < 0 && text.find("the first frame is shown") != std::string::npos)
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0)
         waitpid(pid, &status, 0);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("refit run failed");
+    return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void exhibitStart(benchmark::State& state) {
+    for (auto _ : state) {
+        double seconds = startOnce();
+        if (seconds < 0) {
+            state.SkipWithError("refit run failed or never showed a frame: " REFIT_HOST);
             return;
         }
+        state.SetIterationTime(seconds);
     }
 }
 

@@ -54,7 +54,7 @@ protected:
         world->setProject(p);
         world->assets().setLanguage(language);
         world->loadScene("scenes/floor.json");
-        wait(0.5);
+        wait(1); // past the fade-in
     }
     void wait(double seconds) {
         for (double t = 0; t < seconds; t += 0.25)

@@ -101,6 +101,8 @@ int run(const RunOptions& options) {
     bool tracked = false;
     if (renderer && renderer->windowed()) {
         renderer->play([&](World& w) {
+            if (w.frameCount() == 1)
+                logInfo(FirstFrameShown);
             console->frame(w);
             if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
                 w.requestQuit();
@@ -135,6 +137,10 @@ int run(const RunOptions& options) {
     while (world->time().realTime < options.seconds && !world->quitRequested() && !framesFailed) {
         emulateTracking(*world, options, tracked);
         world->step(options.dt);
+        if (renderer && world->frameCount() == 1) {
+            renderer->readPixels(); // headless, a frame is shown once it is drawn to the end
+            logInfo(FirstFrameShown);
+        }
         console->frame(*world);
         if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
             nextFrame += options.frameEvery;

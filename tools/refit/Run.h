@@ -53,6 +53,10 @@ inline constexpr int MinScreenSide = 16;
 inline constexpr int MaxScreenSide = 8192;
 inline constexpr long MaxScreenPixels = 7680L * 4320L;
 
+// The verbose log's line once the first frame is on the screen (in a window: swapped in;
+// headless: drawn to the end): what Exhibit/Start waits for.
+inline constexpr const char* FirstFrameShown = "refit run: the first frame is shown";
+
 // Installs the world's AR camera from the options (nothing with --track-after). synthetic: the
 // synthetic view unless a device or file is named, even when a device is there.
 void installArCamera(World& world, const RunOptions& options, bool synthetic = false);
