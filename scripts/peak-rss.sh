@@ -1,36 +1,59 @@
 #!/usr/bin/env bash
-# Peak resident memory of a headless run of the shipped visit, as /usr/bin/time -v reports it.
+# Peak resident memory of a headless run of the shipped visit, as /usr/bin/time -v reports it,
+# with what was resident when the peak was reached: anonymous memory (heap, driver buffers) and
+# mapped files (the libraries' code and data).
 #
-#   scripts/peak-rss.sh [--cores 0-1] [--seconds 10] [--refit build/tools/refit/refit] [PROJECT]
+#   scripts/peak-rss.sh [--cores 0-1] [--seconds S] [--refit build/tools/refit/refit] [PROJECT]
 #
-# --cores pins the run (taskset list syntax), so that the rasterizer gets that many threads.
+# Without --seconds the whole visit plays and is recorded (into a temporary folder, removed
+# after); --seconds S plays the project's first scene for S seconds instead. --cores pins the
+# run (taskset list syntax), so that the rasterizer and the encoder get that many threads.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 refit=$root/build/tools/refit/refit
 cores=""
-seconds=10
+seconds=""
 project=$root/assets
 while [[ $# -gt 0 ]]; do
     case $1 in
     --cores) cores=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --refit) refit=$2; shift 2 ;;
-    -h | --help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "peak-rss.sh: unknown option $1" >&2; exit 2 ;;
     *) project=$1; shift ;;
     esac
 done
 [[ -x $refit ]] || { echo "peak-rss.sh: no refit host at $refit (build first)" >&2; exit 1; }
+[[ -d $project ]] || { echo "peak-rss.sh: no project folder at $project" >&2; exit 1; }
 
 pin=()
 [[ -n $cores ]] && pin=(taskset -c "$cores")
-report=$(mktemp)
-trap 'rm -f "$report"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+what=(--out "$work/visit")
+[[ -n $seconds ]] && what=(--seconds "$seconds")
 start=$(date +%s.%N)
-"${pin[@]}" /usr/bin/time -v -o "$report" "$refit" run "$project" --headless --seconds "$seconds" \
-    >/dev/null 2>&1 || { echo "peak-rss.sh: the run failed" >&2; cat "$report" >&2; exit 1; }
+"${pin[@]}" /usr/bin/time -v -o "$work/time" "$refit" run "$project" --headless "${what[@]}" \
+    >"$work/log" 2>&1 &
+timer=$!
+# The split at the peak: the host's own /proc entry, sampled until it exits.
+anon=0 file=0 high=0 host=""
+while kill -0 "$timer" 2>/dev/null; do
+    [[ -z $host ]] && host=$(pgrep -P "$timer" | head -n 1 || true)
+    if [[ -n $host ]] && read -r a f < <(awk '/^RssAnon/ {a = $2} /^RssFile/ {f = $2}
+            END {if (a != "") print a, f}' "/proc/$host/status" 2>/dev/null); then
+        if ((a + f > high)); then high=$((a + f)) anon=$a file=$f; fi
+    fi
+    sleep 0.05
+done
+wait "$timer" || { echo "peak-rss.sh: the run failed" >&2; tail -n 5 "$work/log" >&2; exit 1; }
 end=$(date +%s.%N)
-kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$report")
-faults=$(awk -F': ' '/Minor \(reclaiming a frame\) page faults/ {print $2}' "$report")
-printf 'peak RSS %d MB, %s minor page faults, %.1f s wall%s\n' $((kb / 1024)) "$faults" \
-    "$(echo "$end - $start" | bc)" "${cores:+ on cores $cores}"
+kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+faults=$(awk -F': ' '/Minor \(reclaiming a frame\) page faults/ {print $2}' "$work/time")
+printf 'peak RSS %d MB (at the peak about %d MB anonymous, %d MB files), %s minor page faults, ' \
+    $((kb / 1024)) $((anon / 1024)) $((file / 1024)) "$faults"
+label="the visit"
+[[ -n $seconds ]] && label="the first scene for $seconds s"
+printf '%.1f s wall, %s%s\n' "$(echo "$end - $start" | bc)" "$label" "${cores:+ on cores $cores}"

@@ -87,7 +87,7 @@ void GlowController::RebuildCommandBuffer() {
 }
 
 PixelRect GlowController::glowingArea(int width, int height) const {
-    detail::ScreenArea area(*Ref<Camera>(getComponent<Camera>()), width, height);
+    ScreenArea area(*Ref<Camera>(getComponent<Camera>()), width, height);
     for (const auto& ref : _glowableObjects) {
         const Rgba c = ref->CurrentColor();
         if (c.r <= 0 && c.g <= 0 && c.b <= 0)

@@ -7,7 +7,7 @@
 
 #include "highlight/GlowObjectCmd.h"
 #include "platform/render/CommandList.h"
-#include "platform/render/FramePlan.h"
+#include "platform/render/PixelRect.h"
 #include "platform/render/Material.h"
 #include "platform/scene/Component.h"
 

@@ -24,6 +24,12 @@ void GlowPrePass::onEnabled() {
     cam = Ref<Camera>(getComponent<Camera>());
     cam->targetTexture = PrePass;
     cam->setReplacementShader(ShaderLibrary::of(world()).find("Hidden/GlowReplace"), "Glowable");
+    // What the camera draws is read round the glowing objects only: it draws nothing else.
+    cam->drawArea = [self = Ref<GlowPrePass>(this)](const Camera& c) -> std::optional<PixelRect> {
+        if (!self || !self->isActiveAndEnabled())
+            return std::nullopt;
+        return self->readArea(c.pixelWidth(), c.pixelHeight());
+    };
     g.setGlobalTexture("_GlowPrePassTex", PrePass);
     g.setGlobalTexture("_GlowBlurredTex", Blurred);
     _blurMat = std::make_shared<Material>("Hidden/Blur");
@@ -33,7 +39,7 @@ void GlowPrePass::onEnabled() {
 
 PixelRect GlowPrePass::glowingArea(int width, int height) const {
     const Camera& camera = *cam;
-    detail::ScreenArea area(camera, width, height);
+    ScreenArea area(camera, width, height);
     const Rgba& bg = camera.backgroundColor;
     if (bg.r > 0 || bg.g > 0 || bg.b > 0)
         area.addWholeImage();
@@ -68,6 +74,17 @@ PixelRect GlowPrePass::glowingArea(int width, int height) const {
         }
     }
     return area.rect();
+}
+
+void GlowPrePass::onDisabled() {
+    if (Camera* c = cam.get())
+        c->drawArea = nullptr;
+}
+
+PixelRect GlowPrePass::readArea(int width, int height) const {
+    const int bw = Blurred->width(), bh = Blurred->height();
+    const PixelRect area = detail::blurArea(glowingArea(width, height), width, height, bw, bh);
+    return detail::scaleRect(area, bw, bh, width, height);
 }
 
 void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination) {

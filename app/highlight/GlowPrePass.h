@@ -2,10 +2,11 @@
 // On the glow camera: draws the glowing objects in their glow colours into a screen-sized image
 // (through the "Hidden/GlowReplace" replacement shader), makes a quarter-size blurred copy of
 // the area round the objects that glow, and publishes both as "_GlowPrePassTex" and
-// "_GlowBlurredTex" (and the area as "_GlowRect").
+// "_GlowBlurredTex" (and the area as "_GlowRect"). The camera draws only round the glowing
+// objects (its draw area): what does not glow is drawn again only where it may hide them.
 
 #include "platform/render/Camera.h"
-#include "platform/render/FramePlan.h"
+#include "platform/render/PixelRect.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderImage.h"
 #include "platform/scene/Component.h"
@@ -19,6 +20,7 @@ class GlowPrePass : public Component {
 
 public:
     void onEnabled() override;
+    void onDisabled() override;
     void onImageRendered(RenderImage& source, RenderImage& destination) override;
 
     // The images of the last enable (one pair for the whole program) and the blur material.
@@ -30,6 +32,9 @@ private:
     // The rectangle of the camera's image of width × height in which it draws in a colour other
     // than black.
     PixelRect glowingArea(int width, int height) const;
+    // The rectangle of the camera's image that the blur and the composite read: the glowing
+    // area grown by the blur's reach.
+    PixelRect readArea(int width, int height) const;
 
     static inline std::shared_ptr<RenderImage> PrePass;
     static inline std::shared_ptr<RenderImage> Blurred;

@@ -53,7 +53,7 @@ void OutlinePostEffect::onImageRendered(RenderImage& source, RenderImage& destin
 }
 
 PixelRect OutlinePostEffect::maskedArea(const Camera& maskCamera, int width, int height) const {
-    detail::ScreenArea area(maskCamera, width, height);
+    ScreenArea area(maskCamera, width, height);
     for (MeshRenderer* r : world().findComponents<MeshRenderer>())
         if (r->enabled() && maskCamera.drawsLayer(r->sceneObject().layer()))
             area.add(r->worldBounds());

@@ -5,7 +5,7 @@
 // objects only (within the line's "_Thickness" of them).
 
 #include "platform/render/Camera.h"
-#include "platform/render/FramePlan.h"
+#include "platform/render/PixelRect.h"
 #include "platform/render/Material.h"
 #include "platform/render/Shader.h"
 #include "platform/scene/Component.h"

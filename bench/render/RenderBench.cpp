@@ -1,6 +1,7 @@
 // Render/Exhibit/720p and /1080p: the specimen scene rendered headless on the software
 // rasterizer, bare and with each highlight (the camera glow, the command-list glow, the
-// post-process outline, the material outline on every piece). A frame is one world step with
+// post-process outline, the material outline on every piece; and the camera glow of one piece,
+// as the exhibit's selection shows it). A frame is one world step with
 // its render phase, waited for to the end. The rasterizer's thread count (LP_NUM_THREADS, all
 // cores when unset) decides most of the figures, so it is recorded with them. Render/Plan/...
 // times the planning of such a frame alone, without drawing it.
@@ -53,7 +54,7 @@ void recordContext();
 
 namespace {
 
-enum class Highlight { None, Glow, GlowCommandList, PostOutline, MaterialOutline };
+enum class Highlight { None, Glow, GlowPiece, GlowCommandList, PostOutline, MaterialOutline };
 
 // About a hundred convex pieces round the origin, when the project has no specimen model.
 void proceduralSpecimen(Scene& scene, SceneObject& root) {
@@ -119,6 +120,25 @@ struct ExhibitScene {
             glowObject.addComponent<GlowPrePass>();
             camObject.addComponent<GlowComposite>();
             auto& glow = root.addComponent<GlowObject>();
+            glow.GlowColor = {1, 0.55f, 0.1f, 1};
+            world->step(1.0f / 60);
+            glow.StartGlow();
+            break;
+        }
+        case Highlight::GlowPiece: {
+            // The exhibit's selection: one piece glows (the first to move out), the rest of the
+            // specimen does not.
+            auto& glowObject = scene.createObject("Glow Camera");
+            glowObject.setPosition(camObject.position());
+            auto& glowCam = glowObject.addComponent<Camera>();
+            glowCam.copyFrom(cam);
+            glowCam.isMain = false;
+            glowCam.depth = -1;
+            glowCam.backgroundColor = {0, 0, 0, 0};
+            glowObject.addComponent<GlowPrePass>();
+            camObject.addComponent<GlowComposite>();
+            auto renderers = root.getComponentsInChildren<MeshRenderer>();
+            auto& glow = renderers.back()->sceneObject().addComponent<GlowObject>();
             glow.GlowColor = {1, 0.55f, 0.1f, 1};
             world->step(1.0f / 60);
             glow.StartGlow();
@@ -331,6 +351,7 @@ void registerAllBenchmarks() {
     const Size sizes[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}};
     const Variant variants[] = {{"", Highlight::None},
                                 {"/Glow", Highlight::Glow},
+                                {"/GlowPiece", Highlight::GlowPiece},
                                 {"/GlowCommandList", Highlight::GlowCommandList},
                                 {"/PostOutline", Highlight::PostOutline},
                                 {"/MaterialOutline", Highlight::MaterialOutline}};

@@ -1,53 +1,9 @@
-#include "support/TestWorld.h"
+#include <gtest/gtest.h>
 
 #include "highlight/detail/GlowBlur.h"
 #include "highlight/detail/HighlightArea.h"
-#include "platform/render/Camera.h"
 
 namespace refit::test {
-
-using detail::ScreenArea;
-
-// A camera at the origin looking along +z with a 90 degree view of a 200 × 100 image: a point
-// (x, y) at depth d lands at pixel (100 + 50 x / d, 50 + 50 y / d).
-class HighlightAreaTest : public WorldTest {
-protected:
-    HighlightAreaTest() {
-        camera = &createObject("Camera").addComponent<Camera>();
-        camera->fieldOfView = 90;
-    }
-    Camera* camera = nullptr;
-};
-
-TEST_F(HighlightAreaTest, BoxesCoverTheRectangleTheirCornersProjectTo) {
-    struct Case {
-        const char* what;
-        std::vector<Aabb> boxes;
-        int margin;
-        PixelRect expected;
-    };
-    const Case cases[] = {
-        {"nothing", {}, 4, {}},
-        // The nearest corners, at depth 10, reach 5 pixels out from (100, 50).
-        {"a box in the middle", {{{0, 0, 11}, {1, 1, 1}}}, 0, {95, 45, 10, 10}},
-        {"grown by the margin", {{{0, 0, 11}, {1, 1, 1}}}, 3, {92, 42, 16, 16}},
-        {"clipped at the edges", {{{0, 0, 11}, {1, 1, 1}}}, 100, {0, 0, 200, 100}},
-        // Pixels 72.5 to 77.5 and 122.5 to 127.5 across, 47.5 to 52.5 and 60 to 65 up.
-        {"two boxes",
-         {{{-5, 0, 10}, {0.5f, 0.5f, 0}}, {{5, 2.5f, 10}, {0.5f, 0.5f, 0}}},
-         0,
-         {72, 47, 56, 18}},
-        {"off to the side", {{{100, 0, 10}, {1, 1, 1}}}, 2, {}},
-        {"reaching behind the eye", {{{0, 0, 0}, {1, 1, 1}}}, 0, {0, 0, 200, 100}},
-        {"behind the camera", {{{0, 0, -10}, {1, 1, 1}}}, 0, {0, 0, 200, 100}},
-    };
-    for (const auto& c : cases) {
-        ScreenArea area(*camera, 200, 100);
-        for (const auto& box : c.boxes)
-            area.add(box);
-        EXPECT_EQ(area.rect(c.margin), c.expected) << c.what;
-    }
-}
 
 TEST(HighlightArea, RectanglesScaleOutwardsAndRoundTripThroughFractions) {
     struct Case {

@@ -8,6 +8,7 @@
 #include "highlight/OutlineController.h"
 #include "highlight/OutlinePostEffect.h"
 #include "highlight/RegisterHighlight.h"
+#include "platform/render/FramePlanner.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/gl/GlDevice.h"
 
@@ -293,5 +294,40 @@ TEST_P(GlowAreaTest, TheHaloStaysRoundItsObjectAndFollowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, GlowAreaTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "CommandList" : "Camera"; });
+
+} // namespace refit::test
+
+namespace refit::test {
+
+TEST_F(HighlightImageTest, TheGlowCameraDrawsOnlyRoundTheGlowingObjects) {
+    cameraGlowRig();
+    auto& glowing = sphere("Glowing", {-1.6f, 0, 0});
+    auto& glow = glowing.addComponent<GlowObject>();
+    glow.GlowColor = {0, 1, 0, 1};
+    sphere("Near", {-1.6f, 0, 1.5f}); // behind the glowing one, within its halo
+    sphere("Far", {2.5f, 0, 0}); // well beyond the halo
+    auto glowCameraDraws = [&] {
+        std::vector<std::string> drawn;
+        FramePlan plan = FramePlanner::of(*world).plan();
+        for (const auto& pass : plan.passes)
+            if (pass.label.rfind("Glow Camera opaque", 0) == 0) {
+                EXPECT_TRUE(pass.scissor.has_value());
+                for (const auto& op : pass.ops)
+                    if (auto* d = std::get_if<plan::Draw>(&op))
+                        drawn.push_back(d->label);
+            }
+        return drawn;
+    };
+    frame();
+    EXPECT_TRUE(glowCameraDraws().empty()); // nothing glows yet
+    glow.StartGlow();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(glowCameraDraws(), (std::vector<std::string>{"Glowing", "Near"}));
+    glow.StopGlow();
+    for (int i = 0; i < 120 && glow.enabled(); ++i)
+        frame();
+    EXPECT_TRUE(glowCameraDraws().empty()); // black adds no glow
+}
 
 } // namespace refit::test

@@ -71,6 +71,7 @@ VisitRecorder::VisitRecorder(const std::filesystem::path& folder, int width, int
     options.fps = fps;
     options.keyframeEvery = fps * 2;
     options.crf = 23;
+    options.lowMemory = true;
     options.languages.clear(); // pictures only
     video_ = std::make_unique<clips::Mp4Writer>(partial_.string(), options);
     // Until the script names its first part, the visit is one part.

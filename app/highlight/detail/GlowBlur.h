@@ -9,7 +9,7 @@
 // (left, bottom, right, top as fractions of the image) so that the composite stays there too.
 
 #include "platform/math/Types.h"
-#include "platform/render/FramePlan.h"
+#include "platform/render/PixelRect.h"
 
 #include <algorithm>
 

@@ -1,9 +1,5 @@
 #include "highlight/detail/HighlightArea.h"
 
-#include "platform/render/Camera.h"
-
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,51 +16,6 @@ PixelRect fromEdges(float x0, float y0, float x1, float y1, int width, int heigh
     return {left, bottom, right - left, top - bottom};
 }
 } // namespace
-
-ScreenArea::ScreenArea(const Camera& camera, int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)) {
-    // The projection the planner draws the camera with, for an image of this size.
-    Mat4 projection = glm::perspective(glm::radians(camera.fieldOfView),
-                                       static_cast<float>(width_) / static_cast<float>(height_),
-                                       camera.nearClipPlane, camera.farClipPlane);
-    viewProjection_ = projection * camera.viewMatrix();
-}
-
-void ScreenArea::add(const Aabb& box) {
-    if (whole_)
-        return;
-    const Vec3 lo = box.min(), hi = box.max();
-    for (int corner = 0; corner < 8; ++corner) {
-        Vec3 p{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
-        Vec4 clip = viewProjection_ * Vec4(p, 1);
-        if (!(clip.w > 1e-6f)) {
-            whole_ = true;
-            return;
-        }
-        Vec2 ndc{clip.x / clip.w, clip.y / clip.w};
-        if (!any_) {
-            min_ = max_ = ndc;
-            any_ = true;
-        } else {
-            min_ = glm::min(min_, ndc);
-            max_ = glm::max(max_, ndc);
-        }
-    }
-}
-
-PixelRect ScreenArea::rect(int margin) const {
-    if (whole_)
-        return {0, 0, width_, height_};
-    if (!any_)
-        return {};
-    // Boxes far off screen project far out: clamp before turning into pixels.
-    auto px = [](float ndc, int size) {
-        return (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * static_cast<float>(size);
-    };
-    const float m = static_cast<float>(margin);
-    return fromEdges(px(min_.x, width_) - m, px(min_.y, height_) - m, px(max_.x, width_) + m,
-                     px(max_.y, height_) + m, width_, height_);
-}
 
 PixelRect scaleRect(const PixelRect& r, int fromWidth, int fromHeight, int toWidth, int toHeight) {
     if (r.empty())

@@ -8,9 +8,12 @@
 // order.
 
 #include "platform/math/Types.h"
+#include "platform/render/PixelRect.h"
 #include "platform/scene/Component.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +77,7 @@ public:
 
     // Copies every setting of other (placement of its object, projection, clear,
     // culling, depth, target, replacement, depth texture mode); not the command
-    // lists nor the background texture.
+    // lists, the background texture nor the draw area.
     void copyFrom(const Camera& other);
 
     // Renders once now, also when the camera is disabled (nothing happens without
@@ -104,6 +107,13 @@ public:
     Vec3 worldToScreenPoint(const Vec3& world) const;
 
     bool drawsLayer(int layer) const { return (cullingMask >> (layer & 31)) & 1; }
+
+    // Where the camera's geometry is seen, asked just before each rendering: a rectangle of its
+    // image outside which nothing it draws is read. Renderers wholly outside it are left out and
+    // the rest is drawn inside it only; the clear still covers the whole image. Unset, or
+    // answering nullopt: everything is drawn. The glow camera sets it to the area round the
+    // glowing objects, so that it draws nothing else again.
+    std::function<std::optional<PixelRect>(const Camera&)> drawArea;
 
     // The camera marked isMain (lowest depth first), else the enabled camera of
     // lowest depth that draws to the screen; nullptr when there is none.

@@ -10,6 +10,7 @@
 //         for (const PlanOp& op : pass.ops) ...
 
 #include "platform/math/Types.h"
+#include "platform/render/PixelRect.h"
 #include "platform/render/ShaderGlobals.h"
 #include "platform/render/UiDrawList.h"
 
@@ -38,18 +39,6 @@ struct ViewParams {
     Vec3 lightColor{1};
     Vec3 ambient{0.25f};
     Vec4 screen{1, 1, 2, 2}; // width, height, 1 + 1 / width, 1 + 1 / height
-};
-
-// A rectangle of an image in pixels, from its bottom-left corner (as Camera::worldToScreenPoint
-// counts): columns [x, x + width), rows [y, y + height).
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool empty() const { return width <= 0 || height <= 0; }
-    bool operator==(const PixelRect&) const = default;
 };
 
 namespace plan {

@@ -316,6 +316,8 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
     const Rgba& a = g.ambientColor;
     view.ambient = {a.r, a.g, a.b};
     view.screen = screenParams(width, height);
+    // Only what can be seen inside the camera's draw area is drawn, and only there.
+    const std::optional<PixelRect> area = camera.drawArea ? camera.drawArea(camera) : std::nullopt;
     int viewIndex = -1;
     std::uint64_t viewGeneration = 0;
     auto cameraView = [&] {
@@ -341,6 +343,8 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
     const Vec3 eye = view.cameraPos;
     for (MeshRenderer* r : world_.findComponents<MeshRenderer>()) {
         if (!r->enabled() || !camera.drawsLayer(r->sceneObject().layer()))
+            continue;
+        if (area && !ScreenArea::of(camera, width, height, r->worldBounds()).overlaps(*area))
             continue;
         const auto& materials = r->sharedMaterials();
         float distance = glm::length(r->worldBounds().center - eye);
@@ -368,7 +372,8 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
         return transparent ? x.distance > y.distance : x.distance < y.distance;
     });
     auto planRange = [&](bool transparent) -> RenderPass& {
-        RenderPass& pass = passFor(s, *picture, name + (transparent ? " transparent" : " opaque"));
+        RenderPass& pass =
+            passFor(s, *picture, name + (transparent ? " transparent" : " opaque"), area);
         for (const Item& item : items) {
             if ((item.queue >= TransparentQueue) != transparent)
                 continue;

@@ -190,6 +190,10 @@ Mp4Writer::Mp4Writer(const std::string& file, const Mp4Options& options)
     av_opt_set(s.video->priv_data, "preset", "medium", 0);
     av_opt_set(s.video->priv_data, "crf", std::to_string(options.crf).c_str(), 0);
     av_opt_set(s.video->priv_data, "x264-params", "scenecut=0", 0);
+    if (options.lowMemory) {
+        av_opt_set(s.video->priv_data, "tune", "zerolatency", 0);
+        s.video->thread_count = 2;
+    }
     if (int r = avcodec_open2(s.video, h264, nullptr); r < 0)
         s.fail("opening the H.264 encoder", r);
     s.videoStream = avformat_new_stream(s.format, nullptr);

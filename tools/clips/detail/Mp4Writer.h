@@ -12,8 +12,11 @@ namespace refit::clips {
 
 struct Mp4Options {
     int width = 640, height = 360, fps = 10;
-    int keyframeEvery = 5;  // frames
-    int crf = 36;           // H.264 quality (higher: smaller)
+    int keyframeEvery = 5; // frames
+    int crf = 36;          // H.264 quality (higher: smaller)
+    // Each frame encoded as it comes, without the encoder's look-ahead or frame threads: a long
+    // 720p recording otherwise holds some ninety frames inside the encoder (about 600 MB).
+    bool lowMemory = false;
     int sampleRate = 22050; // mono sound
     int audioBitrate = 16000;
     std::vector<std::string> languages{"eng", "fra"}; // one sound and one subtitle stream each

@@ -205,8 +205,8 @@ void GlDevice::resolve(GlImage& gi) {
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gi.fbo);
-    GLbitfield bits = GL_COLOR_BUFFER_BIT | (gi.depth && gi.msDepth ? GL_DEPTH_BUFFER_BIT : 0);
-    glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, gi.width, gi.height, bits, GL_NEAREST);
+    glBlitFramebuffer(0, 0, gi.width, gi.height, 0, 0, gi.width, gi.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     gi.needsResolve = false;
     bound_ = nullptr;
 }
@@ -227,10 +227,36 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
                          : !e.owned;
     if (e.id && e.version == texture.version() && sameOwner)
         return e.id;
-    if (!e.id)
-        glGenTextures(1, &e.id);
-    glBindTexture(GL_TEXTURE_2D, e.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (e.id && sameOwner && e.width == texture.width() && e.height == texture.height()) {
+        // Changed since its upload: a stream (camera picture, video frame). Its storage is
+        // reused, and it keeps no mip chain: rebuilding one every frame costs a pass over the
+        // picture, and a stream is drawn about its own size.
+        if (!e.streaming) {
+            // New storage of one level: the old one's mip chain goes with it.
+            glDeleteTextures(1, &e.id);
+            glGenTextures(1, &e.id);
+            glBindTexture(GL_TEXTURE_2D, e.id);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, texture.pixels().data());
+            e.streaming = true;
+        } else {
+            glBindTexture(GL_TEXTURE_2D, e.id);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA,
+                            GL_UNSIGNED_BYTE, texture.pixels().data());
+        }
+        e.version = texture.version();
+        return e.id;
+    }
+    if (e.id)
+        glDeleteTextures(1, &e.id); // a new size or owner: new storage with its mip chain
+    glGenTextures(1, &e.id);
+    glBindTexture(GL_TEXTURE_2D, e.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture.pixels().data());
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -238,6 +264,9 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    e.width = texture.width();
+    e.height = texture.height();
+    e.streaming = false;
     e.version = texture.version();
     e.owner = owner;
     e.owned = owner != nullptr;
@@ -473,7 +502,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glClearDepth(1.0);
                     GLbitfield bits =
                         (o.depth ? GL_DEPTH_BUFFER_BIT : 0) | (o.color ? GL_COLOR_BUFFER_BIT : 0);
-                    if (o.color)
+                    if (o.color && !pass.scissor) // a partial clear keeps what is around it
                         image(target).drawn = {};
                     if (bits)
                         glClear(bits);
@@ -510,16 +539,17 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                         scissor();
                         glBindVertexArray(mesh->vao);
                         glDrawElements(
-                            GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(o.firstIndex) * 4));
+                            GL_TRIANGLES, static_cast<GLsizei>(count), mesh->indexType,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(o.firstIndex) *
+                                                    mesh->indexSize));
                         ++drawCalls_;
                     }
                     glBindVertexArray(0);
                 } else if constexpr (std::is_same_v<O, plan::Blit>) {
+                    carryDrawnRect(*o.source, target);
                     if (!o.shader && copyImage(*o.source, target, scissor))
                         return;
                     unsigned sourceId = textureOf(*o.source, nullptr);
-                    carryDrawnRect(*o.source, target);
                     bindTarget(target);
                     scissor();
                     if (!o.shader) {

@@ -98,6 +98,8 @@ private:
         bool owned = false;
         std::uint64_t version = 0;
         unsigned id = 0;
+        int width = 0, height = 0;
+        bool streaming = false; // re-uploaded in place, without mipmaps
     };
     struct MeshEntry {
         std::weak_ptr<Mesh> owner;

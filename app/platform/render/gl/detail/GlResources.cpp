@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -147,7 +149,9 @@ std::unique_ptr<GlImage> makeImage(const RenderImage& image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->color, 0);
-    if (d.depthBits > 0) {
+    // A multisampled image draws into its multisampled depth; the resolved image is read as
+    // colour only (a depth renderbuffer cannot be sampled), so it gets none.
+    if (d.depthBits > 0 && d.antiAliasing <= 1) {
         glGenRenderbuffers(1, &gl->depth);
         glBindRenderbuffer(GL_RENDERBUFFER, gl->depth);
         glRenderbufferStorage(GL_RENDERBUFFER, depthFormat(d.depthBits), d.width, d.height);
@@ -192,13 +196,25 @@ void uploadMesh(GlMesh& gpu, const Mesh& mesh) {
         glGenBuffers(1, &gpu.ebo);
     }
     std::size_t n = mesh.positions.size();
-    std::vector<float> data;
-    data.reserve(n * 8);
+    // 24 bytes a vertex: the position and texture coordinates as floats, the normal packed into
+    // 10 bits a component (a lighting normal needs no more); a mesh is held once more by the
+    // driver, so every byte here counts for each of the specimen's hundred pieces.
+    struct Vertex {
+        float x, y, z;
+        std::uint32_t normal;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 24);
+    auto pack = [](float f) {
+        int i = static_cast<int>(std::lround(std::clamp(f, -1.0f, 1.0f) * 511.0f));
+        return static_cast<std::uint32_t>(i) & 0x3ffu;
+    };
+    std::vector<Vertex> data(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Vec3& p = mesh.positions[i];
         Vec3 nrm = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
         Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
-        data.insert(data.end(), {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, uv.x, uv.y});
+        data[i] = {p.x, p.y, p.z, pack(nrm.x) | pack(nrm.y) << 10 | pack(nrm.z) << 20, uv.x, uv.y};
     }
     // Indices past the vertex list would read outside the buffer: drop such triangles.
     std::vector<std::uint32_t> indices;
@@ -212,21 +228,33 @@ void uploadMesh(GlMesh& gpu, const Mesh& mesh) {
     }
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)),
+                 data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
+    if (n <= 0x10000) {
+        std::vector<std::uint16_t> shorts(indices.begin(), indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(shorts.size() * sizeof(std::uint16_t)), shorts.data(),
+                     GL_STATIC_DRAW);
+        gpu.indexType = GL_UNSIGNED_SHORT;
+        gpu.indexSize = 2;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        gpu.indexType = GL_UNSIGNED_INT;
+        gpu.indexSize = 4;
+    }
+    const GLsizei stride = sizeof(Vertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(6 * sizeof(float)));
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
     glBindVertexArray(0);
     gpu.indexCount = static_cast<std::uint32_t>(indices.size());
     gpu.version = mesh.version();

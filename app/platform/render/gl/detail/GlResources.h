@@ -62,6 +62,8 @@ struct GlMesh {
     GLuint vbo = 0;
     GLuint ebo = 0;
     std::uint32_t indexCount = 0;
+    GLenum indexType = GL_UNSIGNED_INT; // GL_UNSIGNED_SHORT where the vertices allow
+    std::size_t indexSize = 4;          // bytes
     std::uint64_t version = 0;
     ~GlMesh();
 };

@@ -1,0 +1,73 @@
+// What the device keeps of CPU data: a texture that changes every frame (a camera picture) shows
+// each new picture, also once it is streamed in place and when its size changes; meshes keep
+// their sub-mesh ranges and their lighting in the device's compact vertex format.
+
+#include "render/RenderFixture.h"
+
+namespace refit::test {
+namespace {
+
+class GlUploadTest : public RenderTest {};
+
+TEST_F(GlUploadTest, AChangingTextureShowsEachNewPictureWhateverItsSize) {
+    Camera& cam = addCamera("Main Camera", {0, 0, 0, 1});
+    auto picture = std::make_shared<Texture>(4, 4);
+    cam.backgroundTexture = picture;
+    struct Case {
+        int size;
+        std::uint8_t r, g, b;
+    };
+    // The first upload, the first change (storage made for streaming), a change in place, a
+    // new size, and a change in place at that size.
+    const Case cases[] = {{4, 255, 0, 0}, {4, 0, 255, 0}, {4, 0, 0, 255}, {8, 255, 255, 0},
+                          {8, 0, 255, 255}};
+    for (const Case& c : cases) {
+        if (picture->width() != c.size)
+            picture->resize(c.size, c.size);
+        auto& px = picture->editPixels();
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            px[i] = c.r, px[i + 1] = c.g, px[i + 2] = c.b, px[i + 3] = 255;
+        frame();
+        Pixel p = at(Width / 2, Height / 2);
+        EXPECT_EQ(p.r, c.r) << "size " << c.size;
+        EXPECT_EQ(p.g, c.g) << "size " << c.size;
+        EXPECT_EQ(p.b, c.b) << "size " << c.size;
+    }
+}
+
+TEST_F(GlUploadTest, SubMeshRangesAndLightingSurviveTheCompactVertices) {
+    addCamera();
+    // Two quads side by side in one mesh, one sub-mesh each, an unlit and a lit material.
+    auto mesh = std::make_shared<Mesh>();
+    for (float x : {-1.2f, 0.2f})
+        for (Vec2 corner : {Vec2(0, -0.5f), Vec2(1, -0.5f), Vec2(1, 0.5f), Vec2(0, 0.5f)}) {
+            mesh->positions.push_back({x + corner.x, corner.y, 0});
+            mesh->normals.push_back({0, 0, -1});
+            mesh->uvs.push_back(corner);
+        }
+    mesh->indices = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
+    mesh->subMeshes = {{0, 6}, {6, 6}};
+    mesh->changed();
+    auto& o = createObject("Pair");
+    o.addComponent<MeshFilter>().mesh = mesh;
+    auto unlit = std::make_shared<Material>("Refit/Unlit");
+    unlit->setColor({1, 0, 0, 1});
+    auto lit = std::make_shared<Material>("Refit/Lit");
+    lit->setColor({0, 1, 0, 1});
+    o.addComponent<MeshRenderer>().setSharedMaterials({unlit, lit});
+    frame();
+    int lx = 0, ly = 0, rx = 0, ry = 0;
+    const Camera& cam = *world->findComponents<Camera>().front();
+    project(cam, {-0.7f, 0, 0}, lx, ly);
+    project(cam, {0.7f, 0, 0}, rx, ry);
+    Pixel left = at(lx, ly), right = at(rx, ry);
+    EXPECT_EQ(left.r, 255);
+    EXPECT_EQ(left.g, 0);
+    EXPECT_EQ(right.r, 0);
+    // Lit facing the camera: brighter than the ambient light alone would make it.
+    EXPECT_GT(right.g, 100);
+    EXPECT_EQ(at(Width / 2, Height / 2).g, 0) << "the gap between the quads";
+}
+
+} // namespace
+} // namespace refit::test
