@@ -24,19 +24,6 @@
 namespace refit::test {
 namespace {
 
-// WCAG's relative luminance of an sRGB pixel.
-double luminance(const Pixel& p) {
-    auto linear = [](int c) {
-        double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-}
-
-double contrast(double a, double b) {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // The exhibit scene rendered at 1280 × 720 through every mode a visitor meets. In each, every
 // text shown (not empty, fully faded in) is sampled where it is drawn: its background is the
 // median luminance of its rectangle (inside the masks that clip it), its glyphs the pixel that

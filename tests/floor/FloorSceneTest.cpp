@@ -20,18 +20,6 @@
 namespace refit::test {
 namespace {
 
-// WCAG's relative luminance of an sRGB pixel, and the contrast of two luminances.
-double luminance(const Pixel& p) {
-    auto linear = [](int c) {
-        double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
-}
-double contrast(double a, double b) {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 struct Screen {
     int width, height;
 };

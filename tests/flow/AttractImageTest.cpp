@@ -20,18 +20,6 @@
 namespace refit::test {
 namespace {
 
-double channel(int v) {
-    double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double luminance(const Pixel& p) {
-    return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b);
-}
-double contrast(const Pixel& a, const Pixel& b) {
-    double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 class AttractImageTest : public RenderTest {
 protected:
     AttractImageTest() { registerAll(); }

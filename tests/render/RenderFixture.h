@@ -14,6 +14,8 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/scene/Reflection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,22 @@ namespace refit::test {
 struct Pixel {
     int r = 0, g = 0, b = 0, a = 0;
 };
+
+// WCAG's relative luminance of an sRGB pixel, and the contrast ratio of two luminances or of two
+// pixels: what legibility tests sample texts against their backgrounds with.
+inline double luminance(const Pixel& p) {
+    auto linear = [](int v) {
+        double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+}
+inline double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+inline double contrast(const Pixel& a, const Pixel& b) {
+    return contrast(luminance(a), luminance(b));
+}
 
 class RenderTest : public WorldTest {
 protected:

@@ -99,21 +99,7 @@ int run(const RunOptions& options) {
         visit = visitScriptOf(options, target.assetsRoot, target.scene.empty());
     installArCamera(*world, options, !visit.empty());
     bool tracked = false;
-    if (renderer && renderer->windowed()) {
-        renderer->play([&](World& w) {
-            if (w.frameCount() == 1)
-                logInfo(FirstFrameShown);
-            console->frame(w);
-            if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
-                w.requestQuit();
-            emulateTracking(w, options, tracked);
-            if (options.secondsGiven && w.time().realTime >= options.seconds)
-                w.requestQuit();
-        });
-        console->frame(*world);
-        console->say(fmt::format("{} frames played", world->frameCount()));
-        return 0;
-    }
+    // Before the window opens its loop, so that a folder that cannot be made fails at once.
     if (!options.framesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.framesDir, ec);
@@ -123,6 +109,51 @@ int run(const RunOptions& options) {
                                      ec ? ec.message() : "a file of that name is in the way");
             return 1;
         }
+    }
+    if (renderer && renderer->windowed()) {
+        double nextFrame = 0;
+        int written = 0;
+        bool framesFailed = false;
+        renderer->play([&](World& w) {
+            if (w.frameCount() == 1)
+                logInfo(FirstFrameShown);
+            console->frame(w);
+            // perFrame runs before the step: the screen image is still the frame just shown, so
+            // the frames written are the pictures the window showed, at the times headless has.
+            if (!options.framesDir.empty() && w.frameCount() >= 1 &&
+                w.time().realTime >= nextFrame) {
+                nextFrame += options.frameEvery;
+                try {
+                    renderer->savePng(
+                        fmt::format("{}/frame_{:04}.png", options.framesDir, written++));
+                } catch (const std::exception& e) {
+                    logError(e.what());
+                    framesFailed = true;
+                    w.requestQuit();
+                }
+            }
+            if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
+                w.requestQuit();
+            emulateTracking(w, options, tracked);
+            if (options.secondsGiven && w.time().realTime >= options.seconds)
+                w.requestQuit();
+        });
+        console->frame(*world);
+        // However the window ended (Escape, closed, --seconds), its last picture is still the
+        // screen image.
+        if (!options.screenshot.empty() && world->frameCount() > 0) {
+            try {
+                renderer->savePng(options.screenshot);
+                console->say(fmt::format("wrote {}", options.screenshot));
+            } catch (const std::exception& e) {
+                logError(e.what());
+                return 1;
+            }
+        }
+        if (written > 0)
+            console->say(fmt::format("wrote {} frames to {}", written, options.framesDir));
+        console->say(fmt::format("{} frames played", world->frameCount()));
+        return framesFailed ? 1 : 0;
     }
     if (!visit.empty()) {
         if (!renderer) {

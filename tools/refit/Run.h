@@ -28,9 +28,9 @@ struct RunOptions {
     int height = 720;
     // --dpi: the screen's density for the UI's physical size; 0: the display's, else a tablet's.
     double dpi = 0;
-    std::string framesDir; // headless: write a frame every frameEvery seconds here
+    std::string framesDir; // write a frame every frameEvery seconds here
     double frameEvery = 1.0;
-    std::string screenshot; // headless: the last frame as a PNG
+    std::string screenshot; // the last frame shown, as a PNG
     // The AR camera: a device (--camera), a recorded file (--camera-file) or, without them and
     // when no device is found, the synthetic view of the targets along a path.
     std::string camera;

@@ -22,9 +22,9 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--dpi", o->dpi,
                     "Screen density for the interface's size (default: the display's, headless "
                     "a tablet's)");
-    cmd->add_option("--frames", o->framesDir, "Headless: write frames as PNG here");
+    cmd->add_option("--frames", o->framesDir, "Write frames as PNG here");
     cmd->add_option("--frame-every", o->frameEvery, "Seconds between written frames");
-    cmd->add_option("--screenshot", o->screenshot, "Headless: the last frame as PNG");
+    cmd->add_option("--screenshot", o->screenshot, "The last frame shown as PNG");
     auto* trackAfter =
         cmd->add_option("--track-after", o->trackAfter,
                         "No camera: every target is found after this many seconds (-1: never)");

@@ -11,10 +11,16 @@ class GlScreen : public Screen {
 public:
     GlScreen(World& world, const WindowOptions& options)
         : world_(world), renderer_(GlRenderer::install(world, options)),
-          context_(*GlContext::current()) {}
+          context_(*GlContext::current()), fullscreen_(options.fullscreen) {}
 
     bool windowed() const override { return renderer_.windowed(); }
-    void setScreenSize(int width, int height) override { renderer_.setScreenSize(width, height); }
+    void setScreenSize(int width, int height) override {
+        // A full-screen window keeps the monitor's mode: the screen image takes its size, so
+        // that the picture is not stretched and a saved frame is what the monitor shows.
+        if (windowed() && fullscreen_)
+            context_.window().framebufferSize(width, height);
+        renderer_.setScreenSize(width, height);
+    }
     void savePng(const std::string& file) override { renderer_.savePng(file); }
     Texture readPixels() override { return renderer_.readPixels(); }
     void play(const std::function<void(World&)>& perFrame) override {
@@ -37,6 +43,7 @@ private:
     World& world_;
     GlRenderer& renderer_;
     GlContext& context_;
+    bool fullscreen_;
 };
 } // namespace
 

@@ -25,7 +25,8 @@ public:
 
     // False when the frames go nowhere but into images (headless).
     virtual bool windowed() const = 0;
-    // The screen size for drawing, layout and input; in a window, the window follows.
+    // The screen size for drawing, layout and input; in a window, the window follows. A
+    // full-screen window keeps the monitor's size instead of the one asked.
     virtual void setScreenSize(int width, int height) = 0;
     // Writes what the screen shows as a PNG file (atomically). Throws std::runtime_error
     // naming the file when it cannot be written.

@@ -9,8 +9,7 @@
 
 namespace refit {
 
-namespace {
-PixelRect edges(float x0, float y0, float x1, float y1, int width, int height) {
+PixelRect PixelRect::fromEdges(float x0, float y0, float x1, float y1, int width, int height) {
     int left = std::clamp(static_cast<int>(std::floor(x0)), 0, width);
     int bottom = std::clamp(static_cast<int>(std::floor(y0)), 0, height);
     int right = std::clamp(static_cast<int>(std::ceil(x1)), 0, width);
@@ -19,7 +18,6 @@ PixelRect edges(float x0, float y0, float x1, float y1, int width, int height) {
         return {};
     return {left, bottom, right - left, top - bottom};
 }
-} // namespace
 
 ScreenArea::ScreenArea(const Camera& camera, int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)) {
@@ -62,8 +60,8 @@ PixelRect ScreenArea::rect(int margin) const {
         return (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * static_cast<float>(size);
     };
     const float m = static_cast<float>(margin);
-    return edges(px(min_.x, width_) - m, px(min_.y, height_) - m, px(max_.x, width_) + m,
-                 px(max_.y, height_) + m, width_, height_);
+    return PixelRect::fromEdges(px(min_.x, width_) - m, px(min_.y, height_) - m,
+                                px(max_.x, width_) + m, px(max_.y, height_) + m, width_, height_);
 }
 
 PixelRect ScreenArea::of(const Camera& camera, int width, int height, const Aabb& box) {

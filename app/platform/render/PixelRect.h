@@ -22,6 +22,10 @@ struct PixelRect {
                y < o.y + o.height && o.y < y + height;
     }
     bool operator==(const PixelRect&) const = default;
+
+    // The pixels an area from (x0, y0) to (x1, y1) touches, rounded outwards and clipped to an
+    // image of width × height; empty when nothing of it is inside.
+    static PixelRect fromEdges(float x0, float y0, float x1, float y1, int width, int height);
 };
 
 // Gathers boxes seen through a camera into the rectangle of an image of width × height that

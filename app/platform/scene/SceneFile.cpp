@@ -56,7 +56,7 @@ bool readVec3(dom::element e, Vec3& out) {
     return true;
 }
 
-// The keys of an object entry, in the order the builder reads them.
+// The keys an object entry may have.
 enum ObjectKey {
     Name,
     Id,

@@ -133,3 +133,25 @@ TEST(OneEuroFilter, SmoothsAStillSignalAndFollowsAMove) {
     // A time that does not advance changes nothing.
     EXPECT_EQ(filter.filter(0, t), f);
 }
+
+TEST(SyntheticPath, AVisitsEventsHappenOnceThenTheCardStaysInView) {
+    for (auto kind : {SyntheticPath::Kind::Visit, SyntheticPath::Kind::FloorVisit}) {
+        SyntheticPath path(kind);
+        bool covered = false, dimmed = false;
+        for (double t = 0; t < 30; t += 0.1) {
+            covered |= path.at(t).occlusion > 0.3f;
+            dimmed |= path.at(t).exposure < 0.6f;
+        }
+        EXPECT_TRUE(covered && dimmed) << static_cast<int>(kind);
+        // Lingering afterwards (a visit waiting for the idle reset): no hand, no dim spell, and
+        // the camera keeps looking at the card instead of away from it.
+        for (double t = 30; t < 200; t += 0.25) {
+            SyntheticMoment m = path.at(t);
+            ASSERT_EQ(m.occlusion, 0) << t;
+            ASSERT_EQ(m.exposure, 1) << t;
+            Vec3 towardCard = glm::normalize(-m.cameraPosition);
+            Vec3 looking = m.cameraRotation * Vec3(0, 0, 1);
+            ASSERT_GT(glm::dot(towardCard, looking), 0.97f) << t;
+        }
+    }
+}

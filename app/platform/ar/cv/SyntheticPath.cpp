@@ -1,5 +1,6 @@
 #include "platform/ar/cv/SyntheticPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -40,6 +41,12 @@ float smooth(float x) {
     x = x < 0 ? 0 : x > 1 ? 1 : x;
     return x * x * (3 - 2 * x);
 }
+// The visits' events (looking away, a hand, a dim spell) happen in their first 30 s only: a
+// visit that lingers, such as one waiting for the idle reset, then keeps the calm orbit instead
+// of losing the card again every half minute.
+float eventTime(float t) {
+    return std::min(t, 30.0f);
+}
 // 0 outside [a, b], 1 inside, with ramps of length r.
 float window(float t, float a, float b, float r) {
     return smooth((t - a) / r) * (1 - smooth((t - b) / r));
@@ -62,7 +69,7 @@ SyntheticMoment SyntheticPath::at(double time) const {
         lookAt += Vec3(0.04f * std::sin(0.9f * t + phases_[5]), 0, 0.03f * std::cos(0.7f * t)) *
                   distance_;
     } else if (kind_ == Kind::FloorVisit) {
-        float c = std::fmod(t, 30.0f);
+        float c = eventTime(t);
         azimuth = 25 * std::sin(0.22f * t) + 4 * std::sin(1.1f * t);
         elevation = 58 + 6 * std::sin(0.19f * t);
         distance = distance_ * (1 + 0.1f * std::sin(0.31f * t));
@@ -75,7 +82,7 @@ SyntheticMoment SyntheticPath::at(double time) const {
         m.occlusion = 0.45f * window(c, 15, 17, 0.4f);
         m.exposure = 1 - 0.55f * window(c, 19, 21.5f, 0.8f);
     } else {
-        float c = std::fmod(t, 30.0f);
+        float c = eventTime(t);
         azimuth = 20 * std::sin(0.25f * t) + 4 * std::sin(1.3f * t);
         elevation = 50 + 8 * std::sin(0.19f * t);
         distance = distance_ * (1 + 0.12f * std::sin(0.31f * t));

@@ -21,7 +21,7 @@ class SyntheticPath {
 public:
     enum class Kind {
         // Comes to the card after a second, moves around it gently, with a hand over it, a dim
-        // spell and a look away in turn; repeats every 30 s.
+        // spell and a look away in turn in its first 30 s; after that only the gentle orbit.
         Visit,
         // Smooth random wandering around the card (seeded).
         Random,
@@ -29,7 +29,7 @@ public:
         Still,
         // The visit of a floor card: closer, looking down on it, the card filling a good part
         // of the view; a step back from 7 to 11 s shows the card at a shallow angle (the pose
-        // poor), a hand, a dim spell and a look away come later; repeats every 30 s.
+        // poor), a hand, a dim spell and a look away come later; after 30 s only the orbit.
         FloorVisit,
     };
     // distance: metres from the point looked at; lookHeight: that point's height above the card.
