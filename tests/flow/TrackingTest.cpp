@@ -56,6 +56,24 @@ TEST_F(TrackingTest, StartUpOutOfViewReportsLostThenFirstTrackRunsBeforeFound) {
     EXPECT_FALSE(canvas->enabled());
 }
 
+TEST_F(TrackingTest, AFoundAgainKeepsWhatTheSceneHidWhileTracked) {
+    tracked->setStatus(TrackingStatus::Tracked);
+    step();
+    collider->setEnabled(false); // as the cutaway hides a piece
+    for (auto status :
+         {TrackingStatus::ExtendedTracked, TrackingStatus::Tracked, TrackingStatus::Detected})
+        tracked->setStatus(status);
+    EXPECT_FALSE(collider->enabled());
+    EXPECT_TRUE(renderer->enabled());
+    // Lost and found again shows the whole subtree anew.
+    tracked->setStatus(TrackingStatus::Limited);
+    tracked->setStatus(TrackingStatus::Limited);
+    EXPECT_FALSE(renderer->enabled());
+    tracked->setStatus(TrackingStatus::Tracked);
+    EXPECT_TRUE(collider->enabled());
+    EXPECT_TRUE(renderer->enabled());
+}
+
 TEST_F(TrackingTest, TargetInViewAtStartIsAFoundWithoutALostBefore) {
     tracked->setStatus(TrackingStatus::Tracked);
     step();

@@ -37,6 +37,9 @@ void TargetEventHandler::onStatusChanged(TrackingStatus, TrackingStatus status) 
 }
 
 void TargetEventHandler::setSubtreeVisible(bool visible) {
+    if (subtreeShown_ == visible)
+        return;
+    subtreeShown_ = visible;
     for (auto* r : sceneObject().getComponentsInChildren<Renderer>(true))
         r->setEnabled(visible);
     for (auto* c : sceneObject().getComponentsInChildren<Collider>(true))

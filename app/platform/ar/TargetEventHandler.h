@@ -6,6 +6,8 @@
 #include "platform/ar/TrackingStatus.h"
 #include "platform/scene/Component.h"
 
+#include <optional>
+
 namespace refit {
 
 class TrackedTarget;
@@ -19,9 +21,11 @@ public:
 
     virtual void onStatusChanged(TrackingStatus previous, TrackingStatus status);
     // Found: enables every renderer, collider and canvas in the subtree, inactive objects
-    // included.
+    // included. A found after a found (tracked to extended-tracked and back, which a camera
+    // does all the time) leaves them as they are, so what the scene hid meanwhile (the
+    // cutaway's pieces) stays hidden.
     virtual void trackingFound();
-    // Lost: disables them.
+    // Lost: disables them; likewise once.
     virtual void trackingLost();
 
 protected:
@@ -29,6 +33,7 @@ protected:
 
 private:
     Ref<TrackedTarget> target_;
+    std::optional<bool> subtreeShown_; // unknown until the first report
 };
 
 } // namespace refit

@@ -6,6 +6,8 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +26,12 @@ protected:
             ->setStatus(TrackingStatus::Tracked);
         for (int i = 0; i < 20; ++i)
             frame(0.05f);
+        // The backdrop is whatever colour the scene gives the preview camera.
+        const Rgba bg =
+            world->findObject("Preview/Preview Camera")->getComponent<Camera>()->backgroundColor;
+        backdrop = {static_cast<int>(std::lround(bg.r * 255)),
+                    static_cast<int>(std::lround(bg.g * 255)),
+                    static_cast<int>(std::lround(bg.b * 255))};
     }
     // The interface is laid out in pixels for a tablet; smaller screens crowd it.
     static constexpr int SceneWidth = 960;
@@ -40,14 +48,17 @@ protected:
         for (int y = 120; y < 400; ++y)
             for (int x = 340; x < 600; ++x) {
                 Pixel p = pixel(x, y);
-                n += std::abs(p.r - 242) + std::abs(p.g - 244) + std::abs(p.b - 246) > 12;
+                n += !isBackdrop(p);
             }
         return n;
     }
-    bool backdropAt(int x, int y) const {
-        Pixel p = pixel(x, y);
-        return std::abs(p.r - 242) + std::abs(p.g - 244) + std::abs(p.b - 246) <= 12;
+    bool isBackdrop(Pixel p) const {
+        return std::abs(p.r - backdrop[0]) + std::abs(p.g - backdrop[1]) +
+                   std::abs(p.b - backdrop[2]) <=
+               12;
     }
+    bool backdropAt(int x, int y) const { return isBackdrop(pixel(x, y)); }
+    std::array<int, 3> backdrop{};
     void click(const char* path) { world->findObject(path)->getComponent<Button>()->Click(); }
     void pinch(float from, float to) {
         Input& input = Input::of(*world);
