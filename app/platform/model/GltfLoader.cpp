@@ -373,6 +373,16 @@ private:
         if (base + count > std::numeric_limits<std::uint32_t>::max() ||
             mesh.indices.size() + indices.size() > std::numeric_limits<std::uint32_t>::max())
             throw GltfFailure("the mesh is too large");
+        // Room for this primitive up front (doubling, so many primitives stay linear): growing
+        // by push_back holds the old and the new copy of a large mesh at once.
+        auto room = [](auto& v, std::size_t need) {
+            if (v.capacity() < need)
+                v.reserve(std::max(need, 2 * v.capacity()));
+        };
+        room(mesh.positions, base + count);
+        room(mesh.normals, base + count);
+        room(mesh.uvs, base + count);
+        room(mesh.indices, mesh.indices.size() + indices.size());
         for (std::size_t v = 0; v < count; ++v)
             mesh.positions.emplace_back(positions[3 * v], positions[3 * v + 1],
                                         positions[3 * v + 2]);

@@ -295,12 +295,11 @@ bool SyntheticCameraSource::read(double time, CameraFrame& frame) {
     if (effects_.exposure && moment_.exposure != 1)
         picture.convertTo(picture, -1, moment_.exposure, 0);
     if (effects_.noiseSigma > 0) {
-        cv::Mat n(picture.size(), CV_16SC3);
-        noise_.fill(n, cv::RNG::NORMAL, 0, effects_.noiseSigma);
-        cv::Mat wide;
-        picture.convertTo(wide, CV_16SC3);
-        wide += n;
-        wide.convertTo(picture, CV_8UC3);
+        noiseFrame_.create(picture.size(), CV_16SC3);
+        noise_.fill(noiseFrame_, cv::RNG::NORMAL, 0, effects_.noiseSigma);
+        picture.convertTo(wideFrame_, CV_16SC3);
+        wideFrame_ += noiseFrame_;
+        wideFrame_.convertTo(picture, CV_8UC3);
     }
     frame.color = picture;
     cv::cvtColor(picture, frame.gray, cv::COLOR_BGR2GRAY);
