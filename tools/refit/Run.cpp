@@ -110,38 +110,24 @@ int run(const RunOptions& options) {
             return 1;
         }
     }
-    if (renderer && renderer->windowed()) {
-        double nextFrame = 0;
-        int written = 0;
-        bool framesFailed = false;
-        renderer->play([&](World& w) {
-            if (w.frameCount() == 1)
-                logInfo(FirstFrameShown);
-            console->frame(w);
-            // perFrame runs before the step: the screen image is still the frame just shown, so
-            // the frames written are the pictures the window showed, at the times headless has.
-            if (!options.framesDir.empty() && w.frameCount() >= 1 &&
-                w.time().realTime >= nextFrame) {
-                nextFrame += options.frameEvery;
-                try {
-                    renderer->savePng(
-                        fmt::format("{}/frame_{:04}.png", options.framesDir, written++));
-                } catch (const std::exception& e) {
-                    logError(e.what());
-                    framesFailed = true;
-                    w.requestQuit();
-                }
-            }
-            if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
-                w.requestQuit();
-            emulateTracking(w, options, tracked);
-            if (options.secondsGiven && w.time().realTime >= options.seconds)
-                w.requestQuit();
-        });
-        console->frame(*world);
-        // However the window ended (Escape, closed, --seconds), its last picture is still the
-        // screen image.
-        if (!options.screenshot.empty() && world->frameCount() > 0) {
+    // --frames and --screenshot, the same in a window and headless.
+    double nextFrame = 0;
+    int written = 0;
+    bool framesFailed = false;
+    auto writeFrameWhenDue = [&](const World& w) {
+        if (options.framesDir.empty() || w.time().realTime < nextFrame)
+            return;
+        nextFrame += options.frameEvery;
+        try {
+            renderer->savePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++));
+        } catch (const std::exception& e) {
+            // The operator asked for every frame: a missing one ends the run as a failure.
+            logError(e.what());
+            framesFailed = true;
+        }
+    };
+    auto finish = [&](bool pictureShown) {
+        if (pictureShown && !options.screenshot.empty()) {
             try {
                 renderer->savePng(options.screenshot);
                 console->say(fmt::format("wrote {}", options.screenshot));
@@ -154,6 +140,29 @@ int run(const RunOptions& options) {
             console->say(fmt::format("wrote {} frames to {}", written, options.framesDir));
         console->say(fmt::format("{} frames played", world->frameCount()));
         return framesFailed ? 1 : 0;
+    };
+    if (renderer && renderer->windowed()) {
+        renderer->play([&](World& w) {
+            if (w.frameCount() == 1)
+                logInfo(FirstFrameShown);
+            console->frame(w);
+            // perFrame runs before the step: the screen image is still the frame just shown, so
+            // the frames written are the pictures the window showed, at the times headless has.
+            if (w.frameCount() >= 1) {
+                writeFrameWhenDue(w);
+                if (framesFailed)
+                    w.requestQuit();
+            }
+            if (Input* input = w.findSystem<Input>(); input && input->keyPressed("Escape"))
+                w.requestQuit();
+            emulateTracking(w, options, tracked);
+            if (options.secondsGiven && w.time().realTime >= options.seconds)
+                w.requestQuit();
+        });
+        console->frame(*world);
+        // However the window ended (Escape, closed, --seconds), its last picture is still the
+        // screen image.
+        return finish(world->frameCount() > 0);
     }
     if (!visit.empty()) {
         if (!renderer) {
@@ -162,9 +171,6 @@ int run(const RunOptions& options) {
         }
         return playVisit(*world, *renderer, *console, options, visit);
     }
-    double nextFrame = 0;
-    int written = 0;
-    bool framesFailed = false;
     while (world->time().realTime < options.seconds && !world->quitRequested() && !framesFailed) {
         emulateTracking(*world, options, tracked);
         world->step(options.dt);
@@ -173,30 +179,10 @@ int run(const RunOptions& options) {
             logInfo(FirstFrameShown);
         }
         console->frame(*world);
-        if (renderer && !options.framesDir.empty() && world->time().realTime >= nextFrame) {
-            nextFrame += options.frameEvery;
-            try {
-                renderer->savePng(fmt::format("{}/frame_{:04}.png", options.framesDir, written++));
-            } catch (const std::exception& e) {
-                // The operator asked for every frame: a missing one ends the run as a failure.
-                logError(e.what());
-                framesFailed = true;
-            }
-        }
+        if (renderer)
+            writeFrameWhenDue(*world);
     }
-    if (renderer && !options.screenshot.empty()) {
-        try {
-            renderer->savePng(options.screenshot);
-            console->say(fmt::format("wrote {}", options.screenshot));
-        } catch (const std::exception& e) {
-            logError(e.what());
-            return 1;
-        }
-    }
-    if (written > 0)
-        console->say(fmt::format("wrote {} frames to {}", written, options.framesDir));
-    console->say(fmt::format("{} frames played", world->frameCount()));
-    return framesFailed ? 1 : 0;
+    return finish(renderer != nullptr);
 }
 
 } // namespace refit::host
