@@ -233,6 +233,7 @@ private:
                 continue; // an image tinygltf could not read; reported where it is used
             auto t = std::make_shared<Texture>(img.width, img.height);
             t->editPixels() = img.image;
+            t->setReleaseAfterUpload(true);
             imageTextures_[i] = t;
             m_.textures.push_back(t);
         }

@@ -109,6 +109,7 @@ std::shared_ptr<Texture> decodeTexture(std::string_view bytes, const std::string
     }
     auto texture = std::make_shared<Texture>(image->width, image->height);
     texture->editPixels() = std::move(image->rgba);
+    texture->setReleaseAfterUpload(true); // drawn, never read back on the CPU
     return texture;
 }
 

@@ -1,5 +1,6 @@
 // What the device keeps of CPU data: a texture that changes every frame (a camera picture) shows
-// each new picture, also once it is streamed in place and when its size changes; meshes keep
+// each new picture, also once it is streamed in place and when its size changes; a texture that
+// releases its pixels after upload stays drawn; meshes keep
 // their sub-mesh ranges and their lighting in the device's compact vertex format.
 
 #include "render/RenderFixture.h"
@@ -19,8 +20,8 @@ TEST_F(GlUploadTest, AChangingTextureShowsEachNewPictureWhateverItsSize) {
     };
     // The first upload, the first change (storage made for streaming), a change in place, a
     // new size, and a change in place at that size.
-    const Case cases[] = {{4, 255, 0, 0}, {4, 0, 255, 0}, {4, 0, 0, 255}, {8, 255, 255, 0},
-                          {8, 0, 255, 255}};
+    const Case cases[] = {
+        {4, 255, 0, 0}, {4, 0, 255, 0}, {4, 0, 0, 255}, {8, 255, 255, 0}, {8, 0, 255, 255}};
     for (const Case& c : cases) {
         if (picture->width() != c.size)
             picture->resize(c.size, c.size);
@@ -33,6 +34,49 @@ TEST_F(GlUploadTest, AChangingTextureShowsEachNewPictureWhateverItsSize) {
         EXPECT_EQ(p.g, c.g) << "size " << c.size;
         EXPECT_EQ(p.b, c.b) << "size " << c.size;
     }
+}
+
+// A picture that gives up its CPU pixels once uploaded keeps being drawn from the device's copy,
+// keeps its size, and shows new pixels set after the release; one that did not ask keeps its own.
+TEST_F(GlUploadTest, ATextureReleasedAfterUploadStaysDrawnAndTakesNewPixels) {
+    Camera& cam = addCamera("Main Camera", {0, 0, 0, 1});
+    auto fill = [](Texture& t, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        auto& px = t.editPixels();
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+    };
+    auto expectCentre = [&](int r, int g, int b, const char* when) {
+        Pixel p = at(Width / 2, Height / 2);
+        EXPECT_EQ(p.r, r) << when;
+        EXPECT_EQ(p.g, g) << when;
+        EXPECT_EQ(p.b, b) << when;
+    };
+    auto kept = std::make_shared<Texture>(4, 4);
+    fill(*kept, 0, 0, 255);
+    cam.backgroundTexture = kept;
+    frame();
+    EXPECT_FALSE(kept->pixelsReleased());
+    EXPECT_EQ(kept->pixels().size(), 4u * 4 * 4);
+
+    auto picture = std::make_shared<Texture>(4, 4);
+    fill(*picture, 255, 0, 0);
+    picture->setReleaseAfterUpload(true);
+    EXPECT_FALSE(picture->pixelsReleased()) << "nothing is released before an upload";
+    cam.backgroundTexture = picture;
+    frame();
+    EXPECT_TRUE(picture->pixelsReleased());
+    EXPECT_TRUE(picture->pixels().empty());
+    EXPECT_EQ(picture->width(), 4);
+    EXPECT_EQ(picture->height(), 4);
+    for (int i = 0; i < 3; ++i)
+        frame(); // later frames (and their garbage collection) draw the device's copy
+    expectCentre(255, 0, 0, "after the release");
+
+    fill(*picture, 0, 255, 0);
+    EXPECT_EQ(picture->pixels().size(), 4u * 4 * 4) << "pixels set again have the whole size";
+    frame();
+    expectCentre(0, 255, 0, "pixels set again");
+    EXPECT_TRUE(picture->pixelsReleased());
 }
 
 TEST_F(GlUploadTest, SubMeshRangesAndLightingSurviveTheCompactVertices) {

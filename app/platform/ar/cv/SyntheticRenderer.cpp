@@ -92,6 +92,7 @@ void SyntheticRenderer::setPictures(const std::vector<cv::Mat>& pictures) {
             cv::cvtColor(picture, rgba, cv::COLOR_GRAY2RGBA);
         else
             cv::cvtColor(picture, rgba, cv::COLOR_BGR2RGBA);
+        texture->setReleaseAfterUpload(true); // the device's copy is the one drawn
         auto material = std::make_shared<Material>(shader_->name());
         material->setTexture("_MainTex", texture);
         textures_.push_back(texture);

@@ -217,6 +217,16 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
         resolve(gi);
         return gi.color ? gi.color : gi.depth;
     }
+    if (texture.pixelsReleased()) {
+        // Its pixels live on this device only: what was uploaded is all there is to draw.
+        auto it = textures_.find(&texture);
+        if (it == textures_.end() || !it->second.id || it->second.version != texture.version())
+            return whiteTexture_;
+        const auto& e = it->second;
+        bool sameOwner =
+            !owner || (e.owned && !e.owner.owner_before(owner) && !owner.owner_before(e.owner));
+        return sameOwner ? e.id : whiteTexture_;
+    }
     if (texture.width() <= 0 || texture.height() <= 0 ||
         texture.pixels().size() < static_cast<std::size_t>(texture.width()) *
                                       static_cast<std::size_t>(texture.height()) * 4)
@@ -228,7 +238,9 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
     if (e.id && e.version == texture.version() && sameOwner)
         return e.id;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (e.id && sameOwner && e.width == texture.width() && e.height == texture.height()) {
+    // A texture that releases its pixels is no stream: pixels set again get whole new storage.
+    if (e.id && sameOwner && e.width == texture.width() && e.height == texture.height() &&
+        !texture.releasesAfterUpload()) {
         // Changed since its upload: a stream (camera picture, video frame). Its storage is
         // reused, and it keeps no mip chain: rebuilding one every frame costs a pass over the
         // picture, and a stream is drawn about its own size.
@@ -270,6 +282,10 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
     e.version = texture.version();
     e.owner = owner;
     e.owned = owner != nullptr;
+    // Only an owned entry outlives collectGarbage() while its texture lives, so only then may
+    // the device be the one holder of the pixels.
+    if (owner && texture.releasesAfterUpload())
+        const_cast<Texture&>(texture).releasePixels(); // a const view of a mutable asset
     return e.id;
 }
 
