@@ -92,6 +92,7 @@ void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination)
     if (!main)
         throwNullReference("main camera");
     cam->fieldOfView = main->fieldOfView;
+    cam->lensShift = main->lensShift; // the glow must land on the shifted view too
     Graphics& g = Graphics::of(world());
     g.blit(source, &destination);
     g.setRenderTarget(Blurred.get());

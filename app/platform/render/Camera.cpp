@@ -28,6 +28,8 @@ void Camera::bind(TypeBuilder<Camera>& t) {
         .field("backgroundTexture", &Camera::backgroundTexture)
         .field("depthTextureMode", &Camera::depthTextureMode)
         .field("isMain", &Camera::isMain)
+        .field("lensShift", &Camera::lensShift)
+        .field("viewCentre", &Camera::viewCentre)
         .op("Render", &Camera::render)
         .op("ResetReplacementShader", &Camera::resetReplacementShader);
 }
@@ -56,6 +58,8 @@ void Camera::copyFrom(const Camera& other) {
     depth = other.depth;
     targetTexture = other.targetTexture;
     depthTextureMode = other.depthTextureMode;
+    lensShift = other.lensShift;
+    viewCentre = other.viewCentre;
     replacement_ = other.replacement_;
     replacementTag_ = other.replacementTag_;
 }
@@ -118,7 +122,14 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
-    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+    return projectionFor(aspect());
+}
+
+Mat4 Camera::projectionFor(float imageAspect) const {
+    // Shifting the lens moves the picture in normalised device space: clip x' = x + shift * w.
+    Mat4 shift = glm::translate(Mat4(1), Vec3(lensShift, 0));
+    return shift *
+           glm::perspective(glm::radians(fieldOfView), imageAspect, nearClipPlane, farClipPlane);
 }
 
 Ray Camera::screenPointToRay(const Vec2& pixel) const {

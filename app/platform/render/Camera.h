@@ -66,6 +66,13 @@ public:
     int depthTextureMode = 0; // DepthTextureMode flags
     // The camera that Camera::main gives, whatever the order.
     bool isMain = false;
+    // Where the view's centre line is drawn, as an offset from the image centre in halves of the
+    // image (x right, y up): a shifted lens, so that what the camera looks at sits in the part of
+    // the screen the interface leaves free, undistorted.
+    Vec2 lensShift{0, 0};
+    // Where the scene wants the view's centre on screen (0..1, from the bottom left). The AR
+    // camera turns it into lensShift as far as its picture reaches; other cameras ignore it.
+    Vec2 viewCentre{0.5f, 0.5f};
 
     // ---- Replacement rendering: objects whose shader has the tag (its value
     // equal to the replacement shader's) are drawn with the replacement; an empty
@@ -99,6 +106,8 @@ public:
     float aspect() const;
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;
+    // The projection for an image of this aspect (width / height), lens shift included.
+    Mat4 projectionFor(float aspect) const;
     // A screen point in pixels (origin at the bottom left) to a ray from the
     // camera.
     Ray screenPointToRay(const Vec2& pixel) const;

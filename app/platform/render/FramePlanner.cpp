@@ -302,8 +302,7 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
     ViewParams view;
     view.view = camera.viewMatrix();
     float aspect = static_cast<float>(width) / static_cast<float>(height);
-    view.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect,
-                                       camera.nearClipPlane, camera.farClipPlane);
+    view.projection = camera.projectionFor(aspect);
     view.cameraPos = camera.sceneObject().position();
     view.lightDir = glm::normalize(Vec3(0.3f, 0.8f, -0.6f));
     for (Light* l : world_.findComponents<Light>()) {
@@ -527,8 +526,7 @@ void FramePlanner::planLists(Session& s, Camera& camera, CameraEvent event, List
                         ViewParams v = view;
                         float aspect = static_cast<float>(run.current->width()) /
                                        static_cast<float>(run.current->height());
-                        v.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect,
-                                                        camera.nearClipPlane, camera.farClipPlane);
+                        v.projection = camera.projectionFor(aspect);
                         int index = viewIndex;
                         if (v.projection != view.projection) {
                             s.plan.views.push_back(v);

@@ -22,9 +22,8 @@ PixelRect PixelRect::fromEdges(float x0, float y0, float x1, float y1, int width
 ScreenArea::ScreenArea(const Camera& camera, int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)) {
     // The projection the planner draws the camera with, for an image of this size.
-    Mat4 projection = glm::perspective(glm::radians(camera.fieldOfView),
-                                       static_cast<float>(width_) / static_cast<float>(height_),
-                                       camera.nearClipPlane, camera.farClipPlane);
+    Mat4 projection =
+        camera.projectionFor(static_cast<float>(width_) / static_cast<float>(height_));
     viewProjection_ = projection * camera.viewMatrix();
 }
 

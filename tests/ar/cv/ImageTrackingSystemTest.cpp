@@ -92,10 +92,14 @@ protected:
 } // namespace
 
 TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
-    // A wide screen: the 4:3 picture is cropped to it, and the scene drawn to match.
+    // A wide screen: the 4:3 picture is cropped to it, and the scene drawn to match. The view's
+    // centre moved down (room for an interface above) slides the crop and shifts the lens
+    // together; asked to move sideways, where the picture has no spare columns, it stays.
     Graphics::of(*world).setScreenSize(1280, 720);
+    camera->viewCentre = {0.8f, 0.4f};
     StoppingSource& feed = install(SyntheticPath(SyntheticPath::Kind::Random, 9));
     double worst = 0;
+    cv::Rect2d shown;
     for (int n = 0; n < 60; ++n) {
         step(1.0f / 30);
         if (target->status() != TrackingStatus::Tracked)
@@ -106,7 +110,10 @@ TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
         float hw = 0.594f / 2, hh = hw * 900 / 1200;
         Vec3 corners[] = {{-hw, 0, hh}, {hw, 0, hh}, {hw, 0, -hh}, {-hw, 0, -hh}};
         std::vector<cv::Point2f> truth = feed.trueCorners("specimen-card");
-        cv::Rect2d shown = ImageTrackingSystem::find(*world)->visibleRegionFor(1280, 720);
+        Vec2 shift;
+        shown = ImageTrackingSystem::find(*world)->visibleRegionFor(1280, 720, camera->viewCentre,
+                                                                    shift);
+        EXPECT_EQ(shift, camera->lensShift);
         double scale = 1280 / shown.width;
         for (int i = 0; i < 4; ++i) {
             Vec3 s = camera->worldToScreenPoint(card.position() + card.rotation() * corners[i]);
@@ -116,6 +123,9 @@ TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
                 std::max(worst, cv::norm(drawn - cv::Point2d(truth[static_cast<std::size_t>(i)])));
         }
     }
+    EXPECT_NEAR(camera->lensShift.x, 0, 1e-6);
+    EXPECT_NEAR(camera->lensShift.y, -0.2, 1e-6);
+    EXPECT_NEAR(shown.y, 60 - 0.2 * 180, 1e-4);
     EXPECT_EQ(target->status(), TrackingStatus::Tracked);
     EXPECT_LT(worst, 3.0);
     // The picture behind the scene is that region of the camera picture.
@@ -159,6 +169,35 @@ TEST_F(ImageTrackingSystemTest, ThePictureShownIsCentredOnThePrincipalPoint) {
         // The field of view shows exactly those rows.
         EXPECT_NEAR(system.fieldOfViewFor(c.screenWidth, c.screenHeight),
                     2 * std::atan(c.region.height / 2 / c.fy) * 180 / CV_PI, 1e-3);
+    }
+    // A view centre off the middle slides the region as far as the picture reaches, never
+    // shrinking it; nonsense centres are the middle.
+    struct Shifted {
+        Vec2 centre;
+        int screenWidth, screenHeight;
+        Vec2 shift;
+        cv::Rect2d region;
+    } shifted[] = {
+        {{0.6f, 0.5f}, 480, 480, {0.2f, 0}, {32, 0, 480, 480}},
+        {{1.0f, 0.5f}, 480, 480, {1.0f / 3, 0}, {0, 0, 480, 480}},
+        {{0.0f, 0.5f}, 480, 480, {-1.0f / 3, 0}, {160, 0, 480, 480}},
+        {{0.5f, 1.0f}, 1280, 720, {0, 1.0f / 3}, {0, 120, 640, 360}},
+        {{0.5f, 0.0f}, 640, 480, {0, 0}, {0, 0, 640, 480}},
+        {{NAN, INFINITY}, 640, 480, {0, 0}, {0, 0, 640, 480}},
+    };
+    k = CameraIntrinsics::forResolution(640, 480);
+    k.cx = 319.5, k.cy = 239.5;
+    feed.setIntrinsics(k);
+    system.tracker()->setIntrinsics(k);
+    for (const Shifted& c : shifted) {
+        Vec2 shift{9, 9};
+        cv::Rect2d r = system.visibleRegionFor(c.screenWidth, c.screenHeight, c.centre, shift);
+        EXPECT_NEAR(shift.x, c.shift.x, 1e-6) << c.centre.x << " " << c.centre.y;
+        EXPECT_NEAR(shift.y, c.shift.y, 1e-6) << c.centre.x << " " << c.centre.y;
+        EXPECT_NEAR(r.x, c.region.x, 1e-4) << c.centre.x << " " << c.centre.y;
+        EXPECT_NEAR(r.y, c.region.y, 1e-4) << c.centre.x << " " << c.centre.y;
+        EXPECT_NEAR(r.width, c.region.width, 1e-4) << c.centre.x << " " << c.centre.y;
+        EXPECT_NEAR(r.height, c.region.height, 1e-4) << c.centre.x << " " << c.centre.y;
     }
 }
 

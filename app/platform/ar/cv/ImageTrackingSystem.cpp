@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace refit::ar {
@@ -242,6 +243,9 @@ void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& target
         return;
     const Graphics& g = Graphics::of(world_);
     camera->fieldOfView = fieldOfViewFor(g.screenWidth(), g.screenHeight());
+    // The shift the picture on screen was cut for, so that picture and scene stay together.
+    visibleRegionFor(g.screenWidth(), g.screenHeight(),
+                     hasPicture_ ? pictureCentre_ : camera->viewCentre, camera->lensShift);
     if (hasPicture_)
         camera->backgroundTexture = texture_;
     SceneObject& eye = camera->sceneObject();
@@ -269,6 +273,13 @@ void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& target
 }
 
 cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight) const {
+    Vec2 shift;
+    return visibleRegionFor(screenWidth, screenHeight, {0.5f, 0.5f}, shift);
+}
+
+cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight, Vec2 viewCentre,
+                                                 Vec2& lensShift) const {
+    lensShift = {0, 0};
     if (!tracker_ || screenWidth <= 0 || screenHeight <= 0)
         return {};
     const CameraIntrinsics& k = tracker_->intrinsics();
@@ -279,7 +290,19 @@ cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeig
     double halfWidth = std::min(k.cx + 0.5, k.width - 0.5 - k.cx);
     halfHeight = std::max(1.0, std::min(halfHeight, halfWidth / aspect));
     halfWidth = halfHeight * aspect;
-    return {k.cx + 0.5 - halfWidth, k.cy + 0.5 - halfHeight, 2 * halfWidth, 2 * halfHeight};
+    // Moving the principal point off the screen's centre slides that region over the picture
+    // the other way, only as far as the picture goes: the region keeps its size, so the scene
+    // is never enlarged to make room.
+    double px = k.cx + 0.5, py = k.cy + 0.5;
+    double sx = 2.0 * (std::isfinite(viewCentre.x) ? viewCentre.x : 0.5f) - 1.0;
+    double sy = 2.0 * (std::isfinite(viewCentre.y) ? viewCentre.y : 0.5f) - 1.0;
+    sx = std::clamp(sx, std::min(0.0, (px + halfWidth - k.width) / halfWidth),
+                    std::max(0.0, (px - halfWidth) / halfWidth));
+    // Picture rows run down, the screen's up.
+    sy = std::clamp(sy, std::min(0.0, (halfHeight - py) / halfHeight),
+                    std::max(0.0, (k.height - py - halfHeight) / halfHeight));
+    lensShift = {static_cast<float>(sx), static_cast<float>(sy)};
+    return {px - (sx + 1) * halfWidth, py + (sy - 1) * halfHeight, 2 * halfWidth, 2 * halfHeight};
 }
 
 float ImageTrackingSystem::fieldOfViewFor(int screenWidth, int screenHeight) const {
@@ -303,7 +326,10 @@ void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int screenWidt
         cv::remap(frame.color, undistorted_, undistortX_, undistortY_, cv::INTER_LINEAR);
         picture = &undistorted_;
     }
-    cv::Rect2d region = visibleRegionFor(screenWidth, screenHeight);
+    const Camera* camera = Camera::main(world_);
+    Vec2 centre = camera ? camera->viewCentre : Vec2(0.5f, 0.5f);
+    Vec2 shift;
+    cv::Rect2d region = visibleRegionFor(screenWidth, screenHeight, centre, shift);
     cv::Rect crop(static_cast<int>(std::lround(region.x)), static_cast<int>(std::lround(region.y)),
                   static_cast<int>(std::lround(region.width)),
                   static_cast<int>(std::lround(region.height)));
@@ -317,6 +343,7 @@ void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int screenWidt
     cv::Mat rgba(crop.height, crop.width, CV_8UC4, texture_->editPixels().data());
     cv::cvtColor((*picture)(crop), rgba, cv::COLOR_BGR2RGBA);
     hasPicture_ = true;
+    pictureCentre_ = centre;
 }
 
 } // namespace refit::ar

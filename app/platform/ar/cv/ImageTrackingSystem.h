@@ -71,6 +71,11 @@ public:
     // The part of the camera picture (pixels) that covers a screen of this size, and the 3D
     // camera's vertical field of view that draws the scene registered over it.
     cv::Rect2d visibleRegionFor(int screenWidth, int screenHeight) const;
+    // The same with the principal point drawn at viewCentre (0..1 from the screen's bottom
+    // left) as far as the picture reaches without showing less of it; lensShift gets the
+    // shift that reaches, for the 3D camera, so that picture and scene move together.
+    cv::Rect2d visibleRegionFor(int screenWidth, int screenHeight, Vec2 viewCentre,
+                                Vec2& lensShift) const;
     float fieldOfViewFor(int screenWidth, int screenHeight) const;
     // Whether the scenes have anything tracked (targets): only then is the camera moved and its
     // picture shown.
@@ -85,6 +90,7 @@ private:
     void rebuildSynthetic(const std::vector<TrackedTarget*>& targets);
 
     World& world_;
+    Vec2 pictureCentre_{0.5f, 0.5f}; // the view centre the last picture was cut for
     ArCameraOptions options_;
     bool ownSource_ = false;
     std::unique_ptr<CameraSource> source_;
