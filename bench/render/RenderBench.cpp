@@ -109,25 +109,8 @@ struct ExhibitScene {
         switch (highlight) {
         case Highlight::None:
             break;
-        case Highlight::Glow: {
-            auto& glowObject = scene.createObject("Glow Camera");
-            glowObject.setPosition(camObject.position());
-            auto& glowCam = glowObject.addComponent<Camera>();
-            glowCam.copyFrom(cam);
-            glowCam.isMain = false;
-            glowCam.depth = -1;
-            glowCam.backgroundColor = {0, 0, 0, 0};
-            glowObject.addComponent<GlowPrePass>();
-            camObject.addComponent<GlowComposite>();
-            auto& glow = root.addComponent<GlowObject>();
-            glow.GlowColor = {1, 0.55f, 0.1f, 1};
-            world->step(1.0f / 60);
-            glow.StartGlow();
-            break;
-        }
+        case Highlight::Glow:
         case Highlight::GlowPiece: {
-            // The exhibit's selection: one piece glows (the first to move out), the rest of the
-            // specimen does not.
             auto& glowObject = scene.createObject("Glow Camera");
             glowObject.setPosition(camObject.position());
             auto& glowCam = glowObject.addComponent<Camera>();
@@ -137,8 +120,13 @@ struct ExhibitScene {
             glowCam.backgroundColor = {0, 0, 0, 0};
             glowObject.addComponent<GlowPrePass>();
             camObject.addComponent<GlowComposite>();
-            auto renderers = root.getComponentsInChildren<MeshRenderer>();
-            auto& glow = renderers.back()->sceneObject().addComponent<GlowObject>();
+            // GlowPiece is the exhibit's selection: one piece glows (the first to move out), the
+            // rest of the specimen does not.
+            SceneObject& glowing =
+                highlight == Highlight::Glow
+                    ? root
+                    : root.getComponentsInChildren<MeshRenderer>().back()->sceneObject();
+            auto& glow = glowing.addComponent<GlowObject>();
             glow.GlowColor = {1, 0.55f, 0.1f, 1};
             world->step(1.0f / 60);
             glow.StartGlow();

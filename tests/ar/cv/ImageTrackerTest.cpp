@@ -2,6 +2,7 @@
 // a visit, the pose and the overlay's corners, a hand over the card, looking away, frames
 // without the card, two targets, and detection on its own thread.
 
+#include "ar/ShippedTargets.h"
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/ar/cv/TargetCard.h"
@@ -19,16 +20,9 @@
 
 using namespace refit;
 using namespace refit::ar;
+using refit::test::specimenCard;
 
 namespace {
-
-const PlanarTarget& specimenCard() {
-    static PlanarTarget target = [] {
-        AssetStore assets(REFIT_ASSETS_DIR);
-        return loadTarget(assets, "specimen-card");
-    }();
-    return target;
-}
 
 double cornerError(const PlanarTarget& target, const TargetPose& pose, const CameraIntrinsics& k,
                    const std::vector<cv::Point2f>& truth) {

@@ -4,6 +4,7 @@
 // from.
 
 #include "platform/Platform.h"
+#include "ar/ShippedTargets.h"
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/ar/cv/SyntheticRenderer.h"
@@ -20,16 +21,9 @@
 
 using namespace refit;
 using namespace refit::ar;
+using refit::test::specimenCard;
 
 namespace {
-
-const PlanarTarget& specimenCard() {
-    static PlanarTarget target = [] {
-        AssetStore assets(REFIT_ASSETS_DIR);
-        return loadTarget(assets, "specimen-card");
-    }();
-    return target;
-}
 
 // Where the picture's edge from a to b really is: along the edge, the grey profile across it
 // crosses halfway between the floor outside and the card inside; a line through those crossings.
