@@ -199,50 +199,59 @@ void checkJsonDepth(std::span<const std::uint8_t> text) {
 // tinygltf decodes base64 a character at a time with a string search for each (about 0.1 s for
 // the specimen's 6 MB buffer). So a JSON file whose first buffer is embedded is handed to it as
 // the binary container that reads the same: the JSON with that buffer's uri emptied, and the
-// buffer, decoded here, as the binary chunk. Anything out of the ordinary (text simdjson refuses,
-// a repeated key, a buffer without a uri, base64 that is not plain, a length that does not match)
-// keeps the file as it is, so tinygltf reads it and words its errors as before.
+// buffer, decoded here, as the binary chunk. Anything out of the ordinary (a repeated key, a
+// buffer without a uri, base64 that is not plain, a length that does not match) keeps the file
+// as it is; and whatever tinygltf refuses in the container it is given to read as written, so
+// that its errors are worded as before.
 
 constexpr std::string_view EmbeddedPrefixes[] = {"data:application/octet-stream;base64,",
                                                  "data:application/gltf-buffer;base64,"};
 
-// Strict base64: whole quads, padding at the end only. False on anything else.
-bool decodeBase64(std::string_view in, std::vector<std::uint8_t>& out) {
+// The bytes strict base64 (whole quads, padding at the end only) decodes to; 0 when the text is
+// not that.
+std::size_t base64Size(std::string_view in) {
+    if (in.empty() || in.size() % 4 != 0)
+        return 0;
+    std::size_t padding = in.back() == '=' ? (in[in.size() - 2] == '=' ? 2 : 1) : 0;
+    return in.size() / 4 * 3 - padding;
+}
+
+// Decodes in (base64Size(in) > 0) into out, which has room for base64Size(in) bytes. False on a
+// character outside the alphabet or padding anywhere but at the end.
+bool decodeBase64(std::string_view in, std::uint8_t* out) {
     static const auto table = [] {
-        std::array<std::int8_t, 256> t{};
-        t.fill(-1);
+        std::array<std::uint8_t, 256> t{};
+        t.fill(0x80);
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i)
-            t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+        for (std::uint8_t i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = i;
         return t;
     }();
-    if (in.empty() || in.size() % 4 != 0)
-        return false;
-    std::size_t padding = in.back() == '=' ? (in[in.size() - 2] == '=' ? 2 : 1) : 0;
-    out.resize(in.size() / 4 * 3 - padding);
-    std::uint8_t* dst = out.data();
+    const auto* c = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t quads = in.size() / 4;
-    for (std::size_t q = 0; q < quads; ++q) {
-        const char* c = in.data() + q * 4;
-        const bool last = q + 1 == quads;
-        std::int32_t v[4];
-        for (int k = 0; k < 4; ++k) {
-            v[k] = table[static_cast<unsigned char>(c[k])];
-            // '=' only as the last one or two characters of the last quad.
-            if (v[k] < 0 && !(last && k >= 4 - static_cast<int>(padding)))
-                return false;
-        }
-        const std::uint32_t bits = (static_cast<std::uint32_t>(v[0]) << 18) |
-                                   (static_cast<std::uint32_t>(v[1]) << 12) |
-                                   (static_cast<std::uint32_t>(std::max(v[2], 0)) << 6) |
-                                   static_cast<std::uint32_t>(std::max(v[3], 0));
-        const std::size_t n = last ? 3 - padding : 3;
-        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(bits >> 16),
-                                       static_cast<std::uint8_t>(bits >> 8),
-                                       static_cast<std::uint8_t>(bits)};
-        std::memcpy(dst, bytes, n);
-        dst += n;
+    // Every quad but the last: four characters of the alphabet.
+    std::uint32_t bad = 0;
+    for (std::size_t q = 0; q + 1 < quads; ++q, c += 4, out += 3) {
+        const std::uint32_t a = table[c[0]], b = table[c[1]], d = table[c[2]], e = table[c[3]];
+        bad |= a | b | d | e;
+        const std::uint32_t bits = (a << 18) | (b << 12) | (d << 6) | e;
+        out[0] = static_cast<std::uint8_t>(bits >> 16);
+        out[1] = static_cast<std::uint8_t>(bits >> 8);
+        out[2] = static_cast<std::uint8_t>(bits);
     }
+    if (bad & 0x80)
+        return false;
+    // The last one may end in one or two '='.
+    const std::size_t padding = c[3] == '=' ? (c[2] == '=' ? 2 : 1) : 0;
+    std::uint32_t v[4] = {table[c[0]], table[c[1]], padding == 2 ? 0u : table[c[2]],
+                          padding >= 1 ? 0u : table[c[3]]};
+    if ((v[0] | v[1] | v[2] | v[3]) & 0x80)
+        return false;
+    const std::uint32_t bits = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    const std::uint8_t last[3] = {static_cast<std::uint8_t>(bits >> 16),
+                                  static_cast<std::uint8_t>(bits >> 8),
+                                  static_cast<std::uint8_t>(bits)};
+    std::memcpy(out, last, 3 - padding);
     return true;
 }
 
@@ -258,12 +267,6 @@ void appendWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
 std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::uint8_t> text) {
     namespace od = simdjson::ondemand;
     const simdjson::padded_string padded(reinterpret_cast<const char*>(text.data()), text.size());
-    {
-        // The whole text must be valid JSON before any of it is rearranged.
-        simdjson::dom::parser validator;
-        if (validator.parse(padded).error())
-            return std::nullopt;
-    }
     od::parser parser;
     od::document doc;
     od::object root;
@@ -326,14 +329,13 @@ std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::u
     for (std::string_view prefix : EmbeddedPrefixes)
         if (data.starts_with(prefix))
             payload = data.substr(prefix.size());
-    std::vector<std::uint8_t> bin;
-    if (buffersKeys != 1 || payload.empty() || !decodeBase64(payload, bin) ||
-        bin.size() != byteLength)
+    const std::size_t binLength = base64Size(payload);
+    if (buffersKeys != 1 || binLength == 0 || binLength != byteLength)
         return std::nullopt;
 
     const std::size_t jsonLength = uriBegin + 2 + (text.size() - uriEnd);
     const std::size_t jsonChunk = (jsonLength + 3) / 4 * 4;
-    const std::size_t binChunk = (bin.size() + 3) / 4 * 4;
+    const std::size_t binChunk = (binLength + 3) / 4 * 4;
     const std::size_t total = 12 + 8 + jsonChunk + 8 + binChunk;
     if (total > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
@@ -351,8 +353,10 @@ std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::u
     out.resize(20 + jsonChunk, ' ');
     appendWord(out, static_cast<std::uint32_t>(binChunk));
     appendWord(out, 0x004E4942); // "BIN\0"
-    out.insert(out.end(), bin.begin(), bin.end());
+    const std::size_t binStart = out.size();
     out.resize(total, 0);
+    if (!decodeBase64(payload, out.data() + binStart))
+        return std::nullopt;
     return out;
 }
 
@@ -762,10 +766,21 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const st
                                          static_cast<unsigned int>(bytes.size()), base);
     } else {
         checkJsonDepth(bytes);
-        if (auto binary = embeddedAsBinary(bytes))
-            ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, binary->data(),
-                                             static_cast<unsigned int>(binary->size()), base);
-        else
+        ok = false;
+        if (auto binary = embeddedAsBinary(bytes)) {
+            try {
+                ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, binary->data(),
+                                                 static_cast<unsigned int>(binary->size()), base);
+            } catch (const std::exception&) {
+                ok = false;
+            }
+            if (!ok) {
+                gltf = tinygltf::Model();
+                err.clear();
+                warn.clear();
+            }
+        }
+        if (!ok)
             ok = reader.LoadASCIIFromString(&gltf, &err, &warn,
                                             reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<unsigned int>(bytes.size()), base);
