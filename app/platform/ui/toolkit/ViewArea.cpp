@@ -130,29 +130,58 @@ void ViewArea::bind(TypeBuilder<ViewArea>& t) {
         .field("easeSeconds", &ViewArea::easeSeconds);
 }
 
+namespace {
+// The rectangles of the visible parts below a control that reach out of it (a carousel cell's
+// tag beside the list), clipped to the screen.
+void collectOutreach(const SceneObject& object, const UiRect& control, const UiRect& screen,
+                     const UiSystem& ui, std::vector<UiRect>& out) {
+    for (const auto& child : object.children()) {
+        if (!child->activeInHierarchy() || ui.alphaOf(*child) < VisibleAlpha)
+            continue;
+        UiRect r = ui.screenRectOf(*child).intersect(screen);
+        if (!r.empty() && r.intersect(control) != r)
+            out.push_back(r);
+        collectOutreach(*child, control, screen, ui, out);
+    }
+}
+} // namespace
+
 void ViewArea::onFrame() {
     Camera* camera = getComponent<Camera>();
     UiSystem* ui = world().findSystem<UiSystem>();
     if (!camera || !ui)
         return;
     const Vec2 screen = Input::of(world()).screenSize();
-    std::vector<UiRect> rects;
+    const UiRect whole{{0, 0}, screen};
+    std::vector<UiRect> rects, outreach;
     for (const Ref<RectTransform>& control : controls) {
         const RectTransform* rt = control.get();
         if (!rt || !rt->sceneObject().activeInHierarchy() ||
             ui->alphaOf(rt->sceneObject()) < VisibleAlpha)
             continue;
-        UiRect r = ui->screenRectOf(rt->sceneObject()).intersect({{0, 0}, screen});
+        UiRect r = ui->screenRectOf(rt->sceneObject()).intersect(whole);
         if (!r.empty())
             rects.push_back(r);
+        collectOutreach(rt->sceneObject(), r, whole, *ui, outreach);
     }
     const float aspect = usable(camera->pictureAspect) ? camera->pictureAspect : pictureAspect;
-    if (!placed_ || rects != seen_ || screen != seenScreen_ || aspect != seenAspect_) {
+    if (!placed_ || rects != seen_ || outreach != seenOutreach_ || screen != seenScreen_ ||
+        aspect != seenAspect_) {
         seen_ = std::move(rects);
+        seenOutreach_ = std::move(outreach);
         seenScreen_ = screen;
         seenAspect_ = aspect;
+        // The controls decide whether the whole-screen view leaves enough free; a framed view
+        // keeps clear of what reaches out of them too.
         free_ = largestFreeRect(screen, seen_, aspect);
         ViewPlacement next = chooseViewPlacement(screen, free_, aspect, minimumShare);
+        if (next.framed && !seenOutreach_.empty()) {
+            std::vector<UiRect> all = seen_;
+            all.insert(all.end(), seenOutreach_.begin(), seenOutreach_.end());
+            free_ = largestFreeRect(screen, all, aspect);
+            // Framed whatever that rectangle's share: more than all of the picture.
+            next = chooseViewPlacement(screen, free_, aspect, 2);
+        }
         if (!placed_ || next != to_) {
             from_ = placed_ ? now_ : next;
             to_ = next;

@@ -1,7 +1,9 @@
 #pragma once
 // Keeps the main 3D view clear of the interface. On the camera's object, it reads the screen
 // rectangles of the interface objects it lists (only those active, laid out and not faded out
-// count) and finds the largest rectangle of the screen they leave free. Where the whole-screen
+// count) and finds the largest rectangle of the screen they leave free. Visible parts that reach
+// out of a listed object (a carousel cell's tag beside the list) do not decide the framing, but
+// a framed view keeps clear of them too. Where the whole-screen
 // view shows enough of the camera picture inside that rectangle (minimumShare of it), the view
 // stays on the whole screen with its centre (Camera.viewCentre) in the free rectangle's middle;
 // otherwise the view is framed into the free rectangle with the picture's shape (Camera.rect),
@@ -73,7 +75,7 @@ private:
     void apply(Camera& camera, const ViewPlacement& placement);
 
     bool placed_ = false;
-    std::vector<UiRect> seen_;
+    std::vector<UiRect> seen_, seenOutreach_;
     Vec2 seenScreen_{0};
     float seenAspect_ = 0;
     UiRect free_;
