@@ -173,7 +173,11 @@ void ImageTrackingSystem::syncTargets(const std::vector<TrackedTarget*>& targets
         if (name.empty() || targetIndex_.count(name) || failedTargets_.count(name))
             continue;
         try {
-            targetIndex_[name] = tracker_->addTarget(loadTarget(world_.assets(), name));
+            PlanarTarget target = loadTarget(world_.assets(), name);
+            // Only the synthetic view draws the card in colour; the tracker reads grey.
+            if (!syntheticFeed_)
+                target.color = cv::Mat();
+            targetIndex_[name] = tracker_->addTarget(std::move(target));
             logInfo("AR target \"{}\": ready, {} features", name,
                     tracker_->target(targetIndex_[name]).features.keypoints.size());
         } catch (const std::exception& e) {
