@@ -13,6 +13,7 @@
 #include "platform/scene/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/toolkit/CanvasGroup.h"
 #include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/UiSystem.h"
@@ -293,6 +294,63 @@ TEST_F(ExhibitLegibilityTest, CarouselCellsShowTheirMarksAndTheSelectedCellStand
         }
     }
     EXPECT_TRUE(keySeen && plainSeen);
+}
+
+// The captions' toggle says its state at a glance and in words, in both languages: on, a filled
+// face (3:1 from the panel) and "Captions on"; off, a dark face inside an outline in the on
+// colour (3:1 from the face) and "Captions off"; the two faces 3:1 apart.
+TEST_F(ExhibitLegibilityTest, TheCaptionToggleShowsItsStateByItsFaceAndItsLabel) {
+    struct Case {
+        const char* language;
+        const char *on, *off;
+    };
+    const Case cases[] = {{"en", "Captions on", "Captions off"},
+                          {"fr", "Sous-titres activés", "Sous-titres désactivés"}};
+    const std::string path = "UI/Video Screen/Controls/Captions Toggle";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        world->assets().setLanguage(c.language);
+        world->loadScene("scenes/exhibit.json");
+        world->findObject("Image Target")
+            ->getComponent<TrackedTarget>()
+            ->setStatus(TrackingStatus::Tracked);
+        wait(0.5);
+        static_cast<SliderBehaviour&>(component("UI/SliderPanel/Piece Slider", "SliderBehaviour"))
+            .Next();
+        wait(1);
+        click("UI/SliderPanel/Select Button");
+        wait(1.5);
+        click("UI/Information/Buttons/Video Button");
+        wait(1.5);
+
+        UiSystem& ui = UiSystem::of(*world);
+        const UiRect r = ui.screenRectOf(*world->findObject(path));
+        const UiRect panel = ui.screenRectOf(*world->findObject("UI/Video Screen"));
+        // The panel just below the controls, the face in the toggle's middle (where the label
+        // leaves it), the outline one pixel inside the toggle's edge.
+        auto [panelColour, unused] =
+            groundAndMark({{panel.min.x + 2, r.max.y + 2}, {panel.max.x - 2, r.max.y + 5}});
+        auto look = [&] {
+            const Pixel face = groundAndMark(r).first;
+            const Pixel edge = at(int(r.center().x), int(std::ceil(r.min.y)) + 1);
+            return std::pair{face, edge};
+        };
+        const std::string& label = static_cast<Text&>(component(path + "/Label", "Text")).text;
+
+        auto [onFace, onEdge] = look();
+        keepPicture(std::string("captions-on-") + c.language);
+        EXPECT_EQ(label, c.on);
+        EXPECT_GE(contrast(onFace, panelColour), 3.0) << "the face is not filled while on";
+
+        static_cast<Toggle&>(component(path, "Toggle")).Toggled();
+        wait(0.5);
+        auto [offFace, offEdge] = look();
+        keepPicture(std::string("captions-off-") + c.language);
+        EXPECT_EQ(label, c.off);
+        EXPECT_GE(contrast(onFace, offFace), 3.0) << "on and off look alike";
+        EXPECT_GE(contrast(offEdge, offFace), 3.0) << "no outline while off";
+        expectLegible(std::string("captions off, ") + c.language, {path + "/Label"});
+    }
 }
 
 TEST_F(ExhibitLegibilityTest, EveryTextIsTheVisitorsLanguagesAlsoInsideRecords) {

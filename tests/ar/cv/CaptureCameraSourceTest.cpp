@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace refit::ar;
 
@@ -68,6 +69,14 @@ TEST(CaptureCameraSource, WhatDoesNotOpenSaysWhy) {
     auto dir = std::filesystem::temp_directory_path() / "refit_capture_errors";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "notes.mp4") << "not a recording";
+    // A recording cut short: its index is there, its pictures are not.
+    std::string whole = writeRecording("refit_capture_whole.mp4", {40, 80, 120}, 8);
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::size_t pictures = bytes.find("mdat");
+    ASSERT_NE(pictures, std::string::npos);
+    std::ofstream(dir / "cut.mp4", std::ios::binary) << bytes.substr(0, pictures + 16);
+    std::filesystem::remove(whole);
     using Kind = CaptureCameraSource::Kind;
     struct Case {
         Kind kind;
@@ -76,6 +85,9 @@ TEST(CaptureCameraSource, WhatDoesNotOpenSaysWhy) {
         {Kind::File, (dir / "absent.mp4").string(), "no such file"},
         {Kind::File, dir.string(), "no such file"},
         {Kind::File, (dir / "notes.mp4").string(), "not a video file that can be read"},
+        {Kind::File, (dir / "cut.mp4").string(), "no picture could be read"},
+        {Kind::File, std::string(REFIT_ASSETS_DIR) + "/clips/tests/sound-only.m4a",
+         "not a video file that can be read"},
         {Kind::Device, "/dev/video-none", "no such device"},
         // A device that is there but no camera.
         {Kind::Device, "/dev/null", "the device does not open as a V4L2 camera"},
