@@ -324,6 +324,19 @@ TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
     }
 }
 
+// The nesting limit counts brackets outside strings only, whatever escapes a string holds.
+TEST_F(GltfLoaderTest, BracketsInsideStringsAreNoNesting) {
+    json g = test::triangleGltf();
+    const std::string deep(300, '[');
+    g["extras"] = {{"a", "\\" + deep}, {"b", "\"" + deep + "\\\\"}, {"c", "\\\"" + deep}};
+    EXPECT_EQ(load("models/strings.gltf", g)->meshes.size(), 1u);
+    std::string text = g.dump();
+    write("models/deep.gltf",
+          text.insert(text.size() - 1, ", \"d\": " + deep + std::string(300, ']')));
+    EXPECT_EQ(failure("models/deep.gltf"),
+              "models/deep.gltf: the JSON nests deeper than 256 levels");
+}
+
 TEST_F(GltfLoaderTest, LeavesOutPointsAndLinesWithAWarning) {
     json g = test::triangleGltf();
     g["meshes"][0]["primitives"].push_back({{"attributes", {{"POSITION", 0}}}, {"mode", 0}});

@@ -173,17 +173,24 @@ constexpr int MaxJsonDepth = 256;
 
 void checkJsonDepth(std::span<const std::uint8_t> text) {
     int depth = 0;
-    bool inString = false, escaped = false;
-    for (std::uint8_t c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
+    const std::uint8_t* const begin = text.data();
+    const std::uint8_t* const end = begin + text.size();
+    for (const std::uint8_t* p = begin; p < end; ++p) {
+        const std::uint8_t c = *p;
+        if (c == '"') {
+            // To the closing quote at memchr's speed: an embedded buffer is megabytes of string.
+            // A quote ends the string unless an odd run of backslashes stands before it.
+            for (;;) {
+                const void* q = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
+                if (!q)
+                    return; // an unclosed string: the parser says so
+                p = static_cast<const std::uint8_t*>(q);
+                std::size_t slashes = 0;
+                while (p - slashes > begin && p[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\')
+                    ++slashes;
+                if (slashes % 2 == 0)
+                    break;
+            }
         } else if (c == '[' || c == '{') {
             if (++depth > MaxJsonDepth)
                 throw GltfFailure(
