@@ -6,6 +6,8 @@
 #include "platform/video/VideoPlayer.h"
 #include "platform/videoui/CaptionDisplay.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -41,9 +43,11 @@ VisitFrame VisitCapture::capture(World& world, std::size_t samples) {
     for (VideoPlayer* player : world.findComponents<VideoPlayer>()) {
         if (!player->isActiveAndEnabled() || !player->isPlaying() || player->location().empty())
             continue;
-        std::string key = player->location() + "\n" + player->audioLanguage();
-        if (failed_.contains(key))
+        std::string clip = player->location() + "\n" + player->audioLanguage();
+        if (failed_.contains(clip))
             continue;
+        // Each player reads on from where it was: two playing one clip do not share a decoder.
+        std::string key = fmt::format("{}\n{}", static_cast<const void*>(player), clip);
         heard.insert(key);
         try {
             auto& sound = sounds_[key];
@@ -55,7 +59,7 @@ VisitFrame VisitCapture::capture(World& world, std::size_t samples) {
             for (std::size_t i = 0; i < samples; ++i)
                 mix[i] += part[i];
         } catch (const std::exception& e) {
-            failed_.insert(key);
+            failed_.insert(clip);
             sounds_.erase(key);
             logError("Recording the visit: {}: cannot read the clip's sound ({}); the recording "
                      "is silent while it plays",

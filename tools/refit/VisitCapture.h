@@ -30,8 +30,8 @@ public:
 
 private:
     int rate_;
-    std::map<std::string, std::unique_ptr<ClipSound>> sounds_; // by location and language
-    std::set<std::string> failed_;
+    std::map<std::string, std::unique_ptr<ClipSound>> sounds_; // by player, clip and language
+    std::set<std::string> failed_;                             // clips and languages
 };
 
 // The ISO 639-2 tag of a language the assets are read in ("en" → "eng"), "und" when unknown.
