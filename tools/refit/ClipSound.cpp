@@ -165,6 +165,10 @@ std::vector<std::int16_t> ClipSound::read(double seconds, std::size_t count) {
     auto end = from + static_cast<std::int64_t>(count);
     std::int64_t known = placed_ ? bufferStart_ : 0;
     std::int64_t decoded = known + static_cast<std::int64_t>(buffer_.size());
+    if (ended_ && from >= decoded) { // past the sound's end (a clip whose sound is shorter)
+        next_ = end;
+        return out;
+    }
     if ((placed_ && from < bufferStart_) || from > decoded + rate_)
         seekTo(from);
     decodeUntil(end);
