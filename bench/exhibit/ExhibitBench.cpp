@@ -8,7 +8,9 @@
 // rasterizer's threads to match; the child plays a frame on each request and reports its time.
 //
 // Exhibit/Start: `refit run` headless from process start to its first frame drawn to the end,
-// which its verbose log says; the process's exit afterwards is not counted.
+// which its verbose log says; the process's exit afterwards is not counted. The project starts
+// on its title screen; Exhibit/Start/ExhibitScene starts straight on the exhibit, which also
+// loads the AR target and draws the synthetic camera view.
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -95,7 +97,8 @@ struct ExhibitFrame {
     void highlightSelected() {
         if (world->findComponent<PieceGlow>(true) || world->findComponent<GlowObjectCmd>(true))
             return;
-        SceneObject* piece = world->findObject("Image Target/Specimen Root/Specimen/Specimen/Piece_102");
+        SceneObject* piece =
+            world->findObject("Image Target/Specimen Root/Specimen/Specimen/Piece_102");
         Camera* main = Camera::main(*world);
         if (!piece || !main)
             throw std::runtime_error("no piece or main camera to highlight");
@@ -204,9 +207,9 @@ void exhibitFrame(benchmark::State& state, int cores) {
 
 // One start of the host: the seconds from spawning it to reading its "first frame is shown"
 // line; negative when it failed or never said so. The process's exit is not counted.
-double startOnce() {
-    const char* argv[] = {REFIT_HOST,  "--verbose", "run",  REFIT_ASSETS_DIR, "--headless",
-                          "--seconds", "0.001",     "--dt", "0.001",          nullptr};
+double startOnce(const std::string& target) {
+    const char* argv[] = {REFIT_HOST,  "--verbose", "run",  target.c_str(), "--headless",
+                          "--seconds", "0.001",     "--dt", "0.001",        nullptr};
     int out[2];
     if (pipe(out) != 0)
         return -1;
@@ -235,9 +238,9 @@ double startOnce() {
     return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void exhibitStart(benchmark::State& state) {
+void exhibitStart(benchmark::State& state, const std::string& target) {
     for (auto _ : state) {
-        double seconds = startOnce();
+        double seconds = startOnce(target);
         if (seconds < 0) {
             state.SkipWithError("refit run failed or never showed a frame: " REFIT_HOST);
             return;
@@ -258,7 +261,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->MinTime(2.0);
-    benchmark::RegisterBenchmark("Exhibit/Start", refit::exhibitStart)
+    benchmark::RegisterBenchmark("Exhibit/Start", refit::exhibitStart,
+                                 std::string(REFIT_ASSETS_DIR))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Exhibit/Start/ExhibitScene", refit::exhibitStart,
+                                 std::string(REFIT_ASSETS_DIR "/scenes/exhibit.json"))
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
