@@ -8,10 +8,12 @@
 // rasterizer's threads to match; the child plays a frame on each request and reports its time.
 //
 // Exhibit/Start: `refit run` headless from process start to its first frame drawn to the end,
-// which its verbose log says; the process's exit afterwards is not counted. Exhibit/Start/Window:
-// the same in a window, to its first frame swapped in, on a virtual display of the benchmark's
-// own (Xvfb, started once and not counted: a kiosk's display is up before the exhibit starts);
-// skipped with a message where Xvfb is not installed.
+// which its verbose log says; the process's exit afterwards is not counted. The project starts
+// on its title screen; Exhibit/Start/ExhibitScene starts straight on the exhibit, which also
+// loads the AR target and draws the synthetic camera view. Exhibit/Start/Window: the project in
+// a window, to its first frame swapped in, on a virtual display of the benchmark's own (Xvfb,
+// started once and not counted: a kiosk's display is up before the exhibit starts); skipped with
+// a message where Xvfb is not installed.
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -278,9 +280,9 @@ private:
 // One start of the host: the seconds from spawning it to reading its "first frame is shown"
 // line; negative when it failed or never said so. The process's exit is not counted. With a
 // display, in a window on it; headless otherwise.
-double startOnce(const std::string& display = {}) {
-    std::vector<const char*> argv{REFIT_HOST,       "--verbose", "run",
-                                  REFIT_ASSETS_DIR, "--seconds", "0.001"};
+double startOnce(const std::string& target, const std::string& display = {}) {
+    std::vector<const char*> argv{REFIT_HOST,     "--verbose", "run",
+                                  target.c_str(), "--seconds", "0.001"};
     if (display.empty())
         argv.insert(argv.end(), {"--headless", "--dt", "0.001"});
     argv.push_back(nullptr);
@@ -321,9 +323,9 @@ double startOnce(const std::string& display = {}) {
     return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void exhibitStart(benchmark::State& state) {
+void exhibitStart(benchmark::State& state, const std::string& target) {
     for (auto _ : state) {
-        double seconds = startOnce();
+        double seconds = startOnce(target);
         if (seconds < 0) {
             state.SkipWithError("refit run failed or never showed a frame: " REFIT_HOST);
             return;
@@ -339,7 +341,7 @@ void exhibitStartWindow(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        double seconds = startOnce(display.name());
+        double seconds = startOnce(REFIT_ASSETS_DIR, display.name());
         if (seconds < 0) {
             state.SkipWithError("refit run in a window failed or never showed a frame");
             return;
@@ -360,7 +362,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->MinTime(2.0);
-    benchmark::RegisterBenchmark("Exhibit/Start", refit::exhibitStart)
+    benchmark::RegisterBenchmark("Exhibit/Start", refit::exhibitStart,
+                                 std::string(REFIT_ASSETS_DIR))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Exhibit/Start/ExhibitScene", refit::exhibitStart,
+                                 std::string(REFIT_ASSETS_DIR "/scenes/exhibit.json"))
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);

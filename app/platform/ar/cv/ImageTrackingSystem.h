@@ -63,7 +63,7 @@ public:
     CameraSource* source() const { return source_.get(); }
     SyntheticCameraSource* syntheticSource() const;
     ImageTracker* tracker() const { return tracker_.get(); }
-    // The main camera's background: the part of the last camera picture that covers the screen,
+    // The main camera's background: the part of the last camera picture that covers its view,
     // centred on the principal point and without lens distortion, RGBA, rows from the top;
     // nullptr before the first picture.
     std::shared_ptr<Texture> cameraTexture() const { return texture_; }
