@@ -191,10 +191,13 @@ TEST_F(ViewAreaTest, AFramedViewKeepsClearOfWhatReachesOutOfAControl) {
     const UiRect view{{camera->rect.x * 1280, (1 - camera->rect.y - camera->rect.w) * 720},
                       {(camera->rect.x + camera->rect.z) * 1280, (1 - camera->rect.y) * 720}};
     EXPECT_TRUE(view.intersect(ui().screenRectOf(tag)).empty());
-    // Without the column the whole-screen view has room enough: the tag alone does not frame it.
+    // Without the column the whole-screen view has room enough: the tag alone does not frame it,
+    // but the view's centre moves right of it.
     column->setActive(false);
     step(0.05f);
     EXPECT_FALSE(area->target().framed);
+    EXPECT_NEAR(area->target().viewCentre.x, 790.0f / 1280, 1e-5);
+    EXPECT_NEAR(area->target().viewCentre.y, 0.5f, 1e-5);
 }
 
 } // namespace refit::test

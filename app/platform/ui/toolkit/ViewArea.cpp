@@ -171,16 +171,19 @@ void ViewArea::onFrame() {
         seenOutreach_ = std::move(outreach);
         seenScreen_ = screen;
         seenAspect_ = aspect;
-        // The controls decide whether the whole-screen view leaves enough free; a framed view
-        // keeps clear of what reaches out of them too.
+        // The controls decide whether the whole-screen view leaves enough free; the view is then
+        // placed clear of what reaches out of them too, as far as that leaves room.
         free_ = largestFreeRect(screen, seen_, aspect);
         ViewPlacement next = chooseViewPlacement(screen, free_, aspect, minimumShare);
-        if (next.framed && !seenOutreach_.empty()) {
+        if (!seenOutreach_.empty()) {
             std::vector<UiRect> all = seen_;
             all.insert(all.end(), seenOutreach_.begin(), seenOutreach_.end());
-            free_ = largestFreeRect(screen, all, aspect);
-            // Framed whatever that rectangle's share: more than all of the picture.
-            next = chooseViewPlacement(screen, free_, aspect, 2);
+            if (UiRect clear = largestFreeRect(screen, all, aspect); !clear.empty()) {
+                free_ = clear;
+                // More than all of the picture: framed whatever this rectangle's share, or
+                // whole whatever it is, as the controls decided.
+                next = chooseViewPlacement(screen, free_, aspect, next.framed ? 2.0f : 0.0f);
+            }
         }
         if (!placed_ || next != to_) {
             from_ = placed_ ? now_ : next;
