@@ -7,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RegisterRender.h"
 #include "platform/ui/toolkit/CanvasGroup.h"
+#include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/ViewArea.h"
 
 #include <cmath>
@@ -180,9 +181,14 @@ TEST_F(ViewAreaTest, FramesTheViewBesideTheVisibleControlsAndEasesBackWhenTheyGo
 }
 
 TEST_F(ViewAreaTest, AFramedViewKeepsClearOfWhatReachesOutOfAControl) {
-    // A list on the left whose selected cell's tag reaches out beside it.
+    // A list on the left whose selected cell's tag reaches out beside it. A layout box that
+    // draws nothing and a picture cut off by a mask reach out too, but are not seen.
     SceneObject& list = box("List", *world->findObject("UI"), {0, 0}, {100, 720});
-    SceneObject& tag = box("Tag", list, {100, 300}, {200, 50});
+    SceneObject& tag = image("Tag", list, {100, 300}, {200, 50});
+    box("Content", list, {0, 0}, {400, 720});
+    SceneObject& viewport = box("Viewport", list, {0, 0}, {100, 720});
+    viewport.addComponent<RectMask>();
+    image("Long", viewport, {0, 0}, {500, 100});
     area->controls.emplace_back(list.getComponent<RectTransform>());
     step(0.05f);
     // Framed beside the column, below the tag rather than across it.

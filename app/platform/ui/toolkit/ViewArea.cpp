@@ -4,6 +4,8 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/RectTransform.h"
 #include "platform/ui/toolkit/UiSystem.h"
 
@@ -131,17 +133,23 @@ void ViewArea::bind(TypeBuilder<ViewArea>& t) {
 }
 
 namespace {
-// The rectangles of the visible parts below a control that reach out of it (a carousel cell's
-// tag beside the list), clipped to the screen.
-void collectOutreach(const SceneObject& object, const UiRect& control, const UiRect& screen,
+// The rectangles of the visible graphics below a control that reach out of it (a carousel
+// cell's tag beside the list), clipped to the screen and to the masks they are drawn through.
+void collectOutreach(const SceneObject& object, const UiRect& control, const UiRect& clip,
                      const UiSystem& ui, std::vector<UiRect>& out) {
     for (const auto& child : object.children()) {
         if (!child->activeInHierarchy() || ui.alphaOf(*child) < VisibleAlpha)
             continue;
-        UiRect r = ui.screenRectOf(*child).intersect(screen);
-        if (!r.empty() && r.intersect(control) != r)
-            out.push_back(r);
-        collectOutreach(*child, control, screen, ui, out);
+        const UiRect own = ui.screenRectOf(*child);
+        const Graphic* graphic = child->getComponent<Graphic>();
+        if (graphic && graphic->isActiveAndEnabled() && graphic->color().a >= VisibleAlpha) {
+            UiRect r = own.intersect(clip);
+            if (!r.empty() && r.intersect(control) != r)
+                out.push_back(r);
+        }
+        const RectMask* mask = child->getComponent<RectMask>();
+        collectOutreach(*child, control, mask && mask->enabled() ? clip.intersect(own) : clip, ui,
+                        out);
     }
 }
 } // namespace
@@ -162,7 +170,8 @@ void ViewArea::onFrame() {
         UiRect r = ui->screenRectOf(rt->sceneObject()).intersect(whole);
         if (!r.empty())
             rects.push_back(r);
-        collectOutreach(rt->sceneObject(), r, whole, *ui, outreach);
+        const RectMask* mask = rt->sceneObject().getComponent<RectMask>();
+        collectOutreach(rt->sceneObject(), r, mask && mask->enabled() ? r : whole, *ui, outreach);
     }
     const float aspect = usable(camera->pictureAspect) ? camera->pictureAspect : pictureAspect;
     if (!placed_ || rects != seen_ || outreach != seenOutreach_ || screen != seenScreen_ ||
