@@ -243,8 +243,7 @@ void DetectionWorker::run() {
             return;
         pending_ = false;
         running_ = true;
-        cv::Mat gray = std::move(gray_);
-        gray_ = cv::Mat();
+        cv::Mat gray = std::move(gray_); // the worker holds the frame only while it works
         std::int64_t index = frameIndex_;
         std::vector<DetectionRequest> wanted = wanted_;
         std::vector<const PlanarTarget*> targets = targets_;
