@@ -156,6 +156,8 @@ GlDevice::~GlDevice() {
         return;
     for (void* sync : framesInFlight_)
         glDeleteSync(static_cast<GLsync>(sync));
+    for (void* sync : piecesInFlight_)
+        glDeleteSync(static_cast<GLsync>(sync));
     glDeleteFramebuffers(1, &smoothFbo_);
     glDeleteTextures(1, &smoothTexture_);
 }
@@ -170,6 +172,24 @@ void GlDevice::endFrame() {
         glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
         glDeleteSync(oldest);
         framesInFlight_.pop_front();
+    }
+}
+
+void GlDevice::submitted(std::size_t triangles) {
+    pieceTriangles_ += triangles;
+    if (pieceTriangles_ < TrianglesPerPiece)
+        return;
+    pieceTriangles_ = 0;
+    // A fence sends what was queued to the rasterizer, which draws it while the next piece is
+    // queued.
+    if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        piecesInFlight_.push_back(sync);
+    while (piecesInFlight_.size() > MaxPiecesInFlight) {
+        constexpr GLuint64 FiveSeconds = 5'000'000'000;
+        auto oldest = static_cast<GLsync>(piecesInFlight_.front());
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
+        glDeleteSync(oldest);
+        piecesInFlight_.pop_front();
     }
 }
 
@@ -559,6 +579,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(o.firstIndex) *
                                                     mesh->indexSize));
                         ++drawCalls_;
+                        submitted(count / 3);
                     }
                     glBindVertexArray(0);
                 } else if constexpr (std::is_same_v<O, plan::Blit>) {

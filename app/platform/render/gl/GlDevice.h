@@ -60,6 +60,12 @@ public:
     // loop that never presents (headless) cannot queue work, and memory, without bound.
     void endFrame();
     static constexpr std::size_t MaxFramesInFlight = 2;
+    // Within a frame, drawing goes to the device in pieces of about this many triangles, and
+    // at most MaxPiecesInFlight pieces wait for it: a software rasterizer holds every queued
+    // triangle with its set-up data (some 350 bytes each) until it has drawn it, so a frame of
+    // the whole specimen drawn twice would otherwise hold some 60 MB at once.
+    static constexpr std::size_t TrianglesPerPiece = 24'000;
+    static constexpr std::size_t MaxPiecesInFlight = 2;
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
     void resetStats() { drawCalls_ = 0; }
@@ -92,6 +98,9 @@ private:
     // A copy of source into target brings the geometry source holds along.
     void carryDrawnRect(const Texture& source, RenderImage& target);
     void fullscreenQuad();
+    // Counts triangles just submitted; once a piece is full, sends it to the device and waits
+    // for the oldest piece beyond MaxPiecesInFlight.
+    void submitted(std::size_t triangles);
 
     struct TextureEntry {
         std::weak_ptr<Texture> owner;
@@ -120,6 +129,8 @@ private:
     std::size_t uiCapacity_ = 0; // bytes
     std::vector<float> uiVertices_;
     std::deque<void*> framesInFlight_; // GLsync objects
+    std::deque<void*> piecesInFlight_; // GLsync objects
+    std::size_t pieceTriangles_ = 0;
     std::uint64_t drawCalls_ = 0;
     PassObserver passObserver_;
     // The image whose framebuffer is bound for drawing; nullptr when unknown.
