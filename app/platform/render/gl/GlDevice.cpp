@@ -251,6 +251,8 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
         texture.pixels().size() < static_cast<std::size_t>(texture.width()) *
                                       static_cast<std::size_t>(texture.height()) * 4)
         return whiteTexture_;
+    if (owner && !textures_.contains(&texture))
+        dropDeadTextures();
     auto& e = textures_[&texture];
     bool sameOwner = owner
                          ? (e.owned && !e.owner.owner_before(owner) && !owner.owner_before(e.owner))
@@ -900,6 +902,16 @@ std::vector<std::uint8_t> GlDevice::readWindowPixels(int width, int height) {
 
 void GlDevice::finish() {
     glFinish();
+}
+
+void GlDevice::dropDeadTextures() {
+    std::erase_if(textures_, [](const auto& entry) {
+        const TextureEntry& e = entry.second;
+        if (!e.owned || !e.owner.expired())
+            return false;
+        glDeleteTextures(1, &e.id);
+        return true;
+    });
 }
 
 void GlDevice::collectGarbage() {

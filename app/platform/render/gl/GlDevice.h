@@ -68,6 +68,8 @@ public:
     static constexpr std::size_t MaxPiecesInFlight = 2;
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
+    // Textures the device holds storage for.
+    std::size_t textureCount() const { return textures_.size(); }
     void resetStats() { drawCalls_ = 0; }
     // For benchmarks: while set, every pass is waited for to its end and reported with the
     // seconds it took, on the clock and in processor time of the whole process (all rasterizer
@@ -83,6 +85,9 @@ private:
     void bindTarget(RenderImage& target);
     void resolve(detail::GlImage& image);
     unsigned textureOf(const Texture& texture, const std::shared_ptr<Texture>& owner);
+    // Frees the storage of textures that no longer exist before a new one is uploaded: a scene
+    // that replaces its pictures would otherwise hold both sets until the frame's end.
+    void dropDeadTextures();
     detail::GlMesh* meshOf(const std::shared_ptr<Mesh>& mesh);
     detail::GlProgram* programOf(const Shader& shader, int pass);
     void executePass(const FramePlan& plan, const RenderPass& pass);
