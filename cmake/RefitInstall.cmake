@@ -51,7 +51,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # Library dependencies come from the linked shared libraries; what is opened at run time (the
-# font, Mesa's drivers) is named here.
+# font, Mesa's drivers, FFmpeg's device library for a camera) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0")
+string(REGEX MATCH "^[0-9]+" refit_avdevice_major "${AVDEVICE_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0, libavdevice${refit_avdevice_major}")
 include(CPack)

@@ -15,6 +15,7 @@ PACKAGES=(
     libbullet-dev
     libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libglfw3-dev xvfb xauth
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev ffmpeg
+    libavdevice-dev
     libasound2-dev
     libopencv-dev
     libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema

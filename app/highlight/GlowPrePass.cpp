@@ -92,7 +92,9 @@ void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination)
     if (!main)
         throwNullReference("main camera");
     cam->fieldOfView = main->fieldOfView;
-    cam->lensShift = main->lensShift; // the glow must land on the shifted view too
+    // The glow must land on the shifted and framed view too.
+    cam->lensShift = main->lensShift;
+    cam->rect = main->rect;
     Graphics& g = Graphics::of(world());
     g.blit(source, &destination);
     g.setRenderTarget(Blurred.get());

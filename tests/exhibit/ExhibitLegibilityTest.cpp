@@ -3,19 +3,28 @@
 #include "RegisterAll.h"
 #include "explode/SliderBehaviour.h"
 #include "info/InformationDisplayer.h"
+#include "piecelist/Cell.h"
+#include "piecelist/CellManager.h"
 #include "platform/input/Input.h"
 #include "platform/ar/TrackedTarget.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/toolkit/CanvasGroup.h"
 #include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/UiSystem.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
+#include <tuple>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -55,6 +64,31 @@ protected:
         throw std::runtime_error("no " + type + " on " + path);
     }
     void click(const std::string& path) { static_cast<Button&>(component(path, "Button")).Click(); }
+    // Writes the frame shown when EXHIBIT_DEBUG_PNG names a folder, to look at by eye.
+    void keepPicture(const std::string& name) const {
+        if (const char* dir = std::getenv("EXHIBIT_DEBUG_PNG"))
+            writePng(std::string(dir) + "/" + name + ".png", pixels.width(), pixels.height(),
+                     pixels.pixels().data());
+    }
+    // The colour most of a rectangle shows and the one that stands out most from it.
+    std::pair<Pixel, Pixel> groundAndMark(const UiRect& r) const {
+        std::map<std::tuple<int, int, int>, int> counts;
+        for (int y = int(std::ceil(r.min.y)); y < int(r.max.y); ++y)
+            for (int x = int(std::ceil(r.min.x)); x < int(r.max.x); ++x) {
+                Pixel p = at(x, y);
+                ++counts[{p.r, p.g, p.b}];
+            }
+        auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](auto& a, auto& b) { return a.second < b.second; });
+        auto pixel = [](const std::tuple<int, int, int>& c) {
+            return Pixel{std::get<0>(c), std::get<1>(c), std::get<2>(c), 255};
+        };
+        Pixel ground = pixel(most->first), mark = ground;
+        for (auto& [rgb, n] : counts)
+            if (contrast(pixel(rgb), ground) > contrast(mark, ground))
+                mark = pixel(rgb);
+        return {ground, mark};
+    }
 
     struct Reading {
         std::string path, text;
@@ -184,6 +218,139 @@ TEST_F(ExhibitLegibilityTest,
     click("UI/Menu/Specimen Entry");
     wait(1.5);
     expectLegible("the catalogue", {"UI/Catalogue/Name", "UI/Catalogue/Text"});
+}
+
+// The carousel read at a glance: every cell in view is a finger's size and apart from the others;
+// an unselected cell shows a stop mark standing out 3:1 from the rail it sits on, and a key
+// piece's cell a coloured marker, 3:1 from the rail too, where plain cells show only neutral
+// tones; the selected cell's tile stands out 3:1 from the rail and shows its row number.
+TEST_F(ExhibitLegibilityTest, CarouselCellsShowTheirMarksAndTheSelectedCellStandsOut) {
+    world->loadScene("scenes/exhibit.json");
+    world->findObject("Image Target")
+        ->getComponent<TrackedTarget>()
+        ->setStatus(TrackingStatus::Tracked);
+    wait(0.5);
+    // Row 55 has key pieces above (52) and below (58) it in view, and plain ones around.
+    static_cast<SliderBehaviour&>(component("UI/SliderPanel/Piece Slider", "SliderBehaviour"))
+        .SetValue(55);
+    wait(2);
+    keepPicture("carousel");
+
+    UiSystem& ui = UiSystem::of(*world);
+    const UiRect list = ui.screenRectOf(*world->findObject("UI/Piece List"));
+    struct Seen {
+        int row;
+        bool selected;
+        UiRect rect;
+        Pixel ground, mark;
+    };
+    std::vector<Seen> cells;
+    for (Cell* cell : world->findComponents<Cell>()) {
+        const SceneObject& o = cell->sceneObject();
+        UiRect r = ui.screenRectOf(o);
+        if (!o.activeInHierarchy() || r.intersect(list) != r)
+            continue; // sliding in or out at the ends of the list
+        auto [ground, mark] = groundAndMark(r);
+        cells.push_back(
+            {cell->DataIndex, std::abs(cell->currentPosition() - 0.5f) < 1e-3f, r, ground, mark});
+    }
+    ASSERT_GE(cells.size(), 7u);
+    auto selected = std::find_if(cells.begin(), cells.end(), [](auto& c) { return c.selected; });
+    ASSERT_NE(selected, cells.end());
+    EXPECT_EQ(selected->row, 55);
+    // What an unselected cell mostly shows is the rail it sits on.
+    const Pixel rail = (selected == cells.begin() ? cells[1] : cells[0]).ground;
+    EXPECT_GE(contrast(selected->ground, rail), 3.0) << "the selected tile is lost on the rail";
+    EXPECT_GE(contrast(selected->mark, selected->ground), 4.5) << "no row number on its tile";
+
+    const std::set<int> keyRows = {0, 52, 58, 86, 94, 102};
+    auto chroma = [](const Pixel& p) {
+        return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b});
+    };
+    bool keySeen = false, plainSeen = false;
+    for (const Seen& c : cells) {
+        SCOPED_TRACE(fmt::format("row {}", c.row));
+        EXPECT_GE(std::min(c.rect.size().x, c.rect.size().y), 48.0f);
+        for (const Seen& other : cells) {
+            if (&other != &c) {
+                EXPECT_TRUE(c.rect.intersect(other.rect).empty()) << "overlaps row " << other.row;
+            }
+        }
+        if (c.selected)
+            continue;
+        EXPECT_GE(contrast(c.mark, rail), 3.0) << "an unselected cell shows nothing";
+        Pixel coloured = rail;
+        for (int y = int(std::ceil(c.rect.min.y)); y < int(c.rect.max.y); ++y)
+            for (int x = int(std::ceil(c.rect.min.x)); x < int(c.rect.max.x); ++x)
+                if (chroma(at(x, y)) > chroma(coloured))
+                    coloured = at(x, y);
+        if (keyRows.count(c.row)) {
+            EXPECT_GE(chroma(coloured), 100) << "a key piece's cell shows no coloured marker";
+            EXPECT_GE(contrast(coloured, rail), 3.0) << "the marker is lost on the rail";
+            keySeen = true;
+        } else {
+            EXPECT_LT(chroma(coloured), 60) << "a plain piece's cell looks like a key piece's";
+            plainSeen = true;
+        }
+    }
+    EXPECT_TRUE(keySeen && plainSeen);
+}
+
+// The captions' toggle says its state at a glance and in words, in both languages: on, a filled
+// face (3:1 from the panel) and "Captions on"; off, a dark face inside an outline in the on
+// colour (3:1 from the face) and "Captions off"; the two faces 3:1 apart.
+TEST_F(ExhibitLegibilityTest, TheCaptionToggleShowsItsStateByItsFaceAndItsLabel) {
+    struct Case {
+        const char* language;
+        const char *on, *off;
+    };
+    const Case cases[] = {{"en", "Captions on", "Captions off"},
+                          {"fr", "Sous-titres activés", "Sous-titres désactivés"}};
+    const std::string path = "UI/Video Screen/Controls/Captions Toggle";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        world->assets().setLanguage(c.language);
+        world->loadScene("scenes/exhibit.json");
+        world->findObject("Image Target")
+            ->getComponent<TrackedTarget>()
+            ->setStatus(TrackingStatus::Tracked);
+        wait(0.5);
+        static_cast<SliderBehaviour&>(component("UI/SliderPanel/Piece Slider", "SliderBehaviour"))
+            .Next();
+        wait(1);
+        click("UI/SliderPanel/Select Button");
+        wait(1.5);
+        click("UI/Information/Buttons/Video Button");
+        wait(1.5);
+
+        UiSystem& ui = UiSystem::of(*world);
+        const UiRect r = ui.screenRectOf(*world->findObject(path));
+        const UiRect panel = ui.screenRectOf(*world->findObject("UI/Video Screen"));
+        // The panel just below the controls, the face in the toggle's middle (where the label
+        // leaves it), the outline one pixel inside the toggle's edge.
+        auto [panelColour, unused] =
+            groundAndMark({{panel.min.x + 2, r.max.y + 2}, {panel.max.x - 2, r.max.y + 5}});
+        auto look = [&] {
+            const Pixel face = groundAndMark(r).first;
+            const Pixel edge = at(int(r.center().x), int(std::ceil(r.min.y)) + 1);
+            return std::pair{face, edge};
+        };
+        const std::string& label = static_cast<Text&>(component(path + "/Label", "Text")).text;
+
+        auto [onFace, onEdge] = look();
+        keepPicture(std::string("captions-on-") + c.language);
+        EXPECT_EQ(label, c.on);
+        EXPECT_GE(contrast(onFace, panelColour), 3.0) << "the face is not filled while on";
+
+        static_cast<Toggle&>(component(path, "Toggle")).Toggled();
+        wait(0.5);
+        auto [offFace, offEdge] = look();
+        keepPicture(std::string("captions-off-") + c.language);
+        EXPECT_EQ(label, c.off);
+        EXPECT_GE(contrast(onFace, offFace), 3.0) << "on and off look alike";
+        EXPECT_GE(contrast(offEdge, offFace), 3.0) << "no outline while off";
+        expectLegible(std::string("captions off, ") + c.language, {path + "/Label"});
+    }
 }
 
 TEST_F(ExhibitLegibilityTest, EveryTextIsTheVisitorsLanguagesAlsoInsideRecords) {

@@ -149,4 +149,17 @@ if [[ $code != 130 || -n "$(ls -A "$scratch/v4" 2>/dev/null)" ]]; then
     failures=$((failures + 1))
 fi
 
+# The printed target: a PNG that carries its print resolution, a PDF holding its JPEG, and its
+# feature cache.
+check 1 "--width 100: expected a printed width in metres" make-target --out "$scratch/cards" \
+    --width 100
+check 0 "floor-card (1200x900 pixels, 0.300 m wide" make-target --name floor-card --width 0.3 \
+    --out "$scratch/cards"
+if ! head -c 60 "$scratch/cards/floor-card.png" | grep -qa pHYs ||
+    ! grep -qa "/DCTDecode" "$scratch/cards/floor-card.pdf" ||
+    [[ ! -s "$scratch/cards/floor-card.png.orb.features.yml.gz" ]]; then
+    echo "FAILED: make-target wrote \"$(ls "$scratch/cards" | tr '\n' ' ')\""
+    failures=$((failures + 1))
+fi
+
 exit $((failures > 0))

@@ -333,4 +333,31 @@ TEST_F(CameraRenderTest, ABackgroundTextureFillsTheViewBehindTheObjectsTheRightW
     EXPECT_EQ(centre.b, 0);
 }
 
+TEST_F(CameraRenderTest, AFramedViewDrawsItsPictureAndObjectsInsideItsRectOnly) {
+    // The right half of the screen: the picture and the cube there, the clear colour beside.
+    Camera& cam = addCamera("Main Camera", {0.2f, 0.2f, 0.2f, 1});
+    cam.rect = {0.5f, 0, 0.5f, 1};
+    auto picture = std::make_shared<Texture>(2, 2);
+    for (std::size_t i = 0; i < picture->editPixels().size(); i += 4) {
+        picture->editPixels()[i + 2] = 255;
+        picture->editPixels()[i + 3] = 255;
+    }
+    cam.backgroundTexture = picture;
+    // Wider than the view: cut at the rect's edge.
+    addShape("Bar", primitives::cube(1), {0, 0, 0}, {0, 1, 0, 1}, "Refit/Unlit")
+        .setLocalScale({6, 0.5f, 0.5f});
+    frame();
+    int cx = 0, cy = 0;
+    project(cam, {0, 0, 0}, cx, cy);
+    EXPECT_NEAR(cx, Width * 3 / 4, 1);
+    EXPECT_EQ(at(cx, cy).g, 255);            // the bar in the view's middle
+    EXPECT_EQ(at(Width / 2 + 2, 10).b, 255); // the picture fills the view
+    EXPECT_EQ(at(Width - 3, Height - 11).b, 255);
+    for (Pixel p : {at(Width / 2 - 3, cy), at(5, 10), at(5, Height - 11)}) {
+        EXPECT_EQ(p.r, 51); // the clear colour, no picture, no bar
+        EXPECT_EQ(p.g, 51);
+        EXPECT_EQ(p.b, 51);
+    }
+}
+
 } // namespace refit::test

@@ -7,6 +7,9 @@
 #include "platform/render/RenderImage.h"
 #include "platform/render/ShaderLibrary.h"
 
+#include <cmath>
+#include <limits>
+
 namespace refit::test {
 
 class CameraTest : public WorldTest {
@@ -73,6 +76,63 @@ TEST_F(CameraTest, ScreenPointsAndRaysMatchTheView) {
     cam.targetTexture = std::make_shared<RenderImage>(RenderImageDesc{50, 50});
     EXPECT_EQ(cam.pixelWidth(), 50);
     EXPECT_FLOAT_EQ(cam.aspect(), 1);
+}
+
+TEST_F(CameraTest, ARectGivesTheViewportInWholePixelsAndAnUnusableOneTheWholeImage) {
+    Camera& cam = camera("Main Camera");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Vec4 rect;
+        PixelRect viewport;
+    } cases[] = {
+        {{0, 0, 1, 1}, {0, 0, 200, 100}},
+        {{0.5f, 0.25f, 0.5f, 0.5f}, {100, 25, 100, 50}},
+        {{1 / 3.0f, 0.1f, 1 / 3.0f, 0.8f}, {67, 10, 66, 80}},
+        // Clipped to the image.
+        {{0.25f, 0, 0.5f, 1.2f}, {50, 0, 100, 100}},
+        {{-0.5f, 0, 1, 1}, {0, 0, 100, 100}},
+        // Slivers keep a pixel.
+        {{0.5f, 0.5f, 0.001f, 0.5f}, {100, 50, 1, 50}},
+        {{0.999f, 0, 0.2f, 1}, {199, 0, 1, 100}},
+        // No area, nothing inside, or not a number: the whole image.
+        {{0.2f, 0.2f, 0, 0.5f}, {0, 0, 200, 100}},
+        {{0.2f, 0.2f, -0.3f, 0.5f}, {0, 0, 200, 100}},
+        {{1.2f, 0, 0.5f, 1}, {0, 0, 200, 100}},
+        {{0, -2, 1, 1}, {0, 0, 200, 100}},
+        {{NAN, 0, 1, 1}, {0, 0, 200, 100}},
+        {{0, 0, inf, 1}, {0, 0, 200, 100}},
+    };
+    for (const Case& c : cases) {
+        cam.rect = c.rect;
+        PixelRect v = cam.viewportFor(200, 100);
+        EXPECT_EQ(v, c.viewport) << c.rect.x << " " << c.rect.y << " " << c.rect.z << " "
+                                 << c.rect.w << ": " << v.x << " " << v.y << " " << v.width << " "
+                                 << v.height;
+    }
+}
+
+TEST_F(CameraTest, AFramedViewDrawsIntoItsRectAndRaysGoThroughTheSamePoints) {
+    // The right half's left half: 50 × 100 pixels from x = 100, a view half as wide as high.
+    Camera& cam = camera("Main Camera", {0, 0, -5});
+    cam.rect = {0.5f, 0, 0.25f, 1};
+    EXPECT_FLOAT_EQ(cam.aspect(), 0.5f);
+    Vec3 centre = cam.worldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(centre.x, 125, 1e-3);
+    EXPECT_NEAR(centre.y, 50, 1e-3);
+    // The view's edges at 5 m: half the height is 5 tan 30°, half the width half of that.
+    const float up = 5 * std::tan(glm::radians(30.0f)), side = up * 0.5f;
+    EXPECT_NEAR(cam.worldToScreenPoint({0, up, 0}).y, 100, 1e-2);
+    EXPECT_NEAR(cam.worldToScreenPoint({side, 0, 0}).x, 150, 1e-2);
+    EXPECT_NEAR(cam.worldToScreenPoint({-side, 0, 0}).x, 100, 1e-2);
+    Ray ray = cam.screenPointToRay({125, 50});
+    EXPECT_NEAR(glm::dot(ray.direction, Vec3(0, 0, 1)), 1, 1e-5);
+    Vec3 p = cam.worldToScreenPoint({0.3f, -0.4f, 2});
+    Ray back = cam.screenPointToRay({p.x, p.y});
+    EXPECT_NEAR(glm::dot(back.direction, glm::normalize(Vec3(0.3f, -0.4f, 2) - back.origin)), 1,
+                1e-5);
+    // The lens shift counts in halves of the view, not of the screen.
+    cam.lensShift = {0.5f, 0};
+    EXPECT_NEAR(cam.worldToScreenPoint({0, 0, 0}).x, 137.5f, 1e-3);
 }
 
 TEST_F(CameraTest, MainIsTheMarkedCameraElseTheLowestScreenCamera) {

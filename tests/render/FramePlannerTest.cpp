@@ -355,4 +355,44 @@ TEST_F(FramePlannerTest, ABackgroundTextureIsDrawnAfterTheClearBehindEverything)
     EXPECT_EQ(copy.backgroundTexture, nullptr);
 }
 
+TEST_F(FramePlannerTest, AFramedCameraDrawsInsideItsRectAndClearsTheWholeImage) {
+    // The middle half of a 160 × 120 screen: 80 × 120 pixels from x = 40.
+    Camera& cam = addCamera("Cam");
+    cam.rect = {0.25f, 0, 0.5f, 1};
+    cam.backgroundTexture = std::make_shared<Texture>(4, 2);
+    addShape("Cube", {0, 0, 0});
+    // Inside the screen, outside the view: left out.
+    addShape("Beside", {-3, 0, 0});
+    Graphics::of(*world).setSmoothEdges(true);
+    const PixelRect viewport{40, 0, 80, 120};
+
+    FramePlan p = plan();
+    const RenderPass* clear = pass(p, "Cam clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->scissor); // the backdrop around the view
+    auto* background = std::get_if<plan::Background>(&clear->ops.at(1));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->area, viewport);
+    const RenderPass* opaque = pass(p, "Cam opaque");
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_EQ(opaque->scissor, viewport);
+    ASSERT_EQ(opaque->ops.size(), 1u);
+    EXPECT_EQ(std::get<plan::Draw>(opaque->ops[0]).label, "Cube");
+    EXPECT_EQ(pass(p, "Cam transparent")->scissor, viewport);
+    auto& smooth = std::get<plan::SmoothEdges>(pass(p, "smooth edges")->ops.at(0));
+    EXPECT_EQ(smooth.area, viewport);
+
+    // A draw area and the rect: only where both are.
+    cam.drawArea = [](const Camera&) { return PixelRect{0, 0, 60, 60}; };
+    EXPECT_EQ(pass(plan(), "Cam opaque")->scissor, (PixelRect{40, 0, 20, 60}));
+
+    // The whole screen: nothing is cut.
+    cam.drawArea = nullptr;
+    cam.rect = {0, 0, 1, 1};
+    FramePlan whole = plan();
+    EXPECT_FALSE(pass(whole, "Cam opaque")->scissor);
+    EXPECT_FALSE(std::get<plan::Background>(pass(whole, "Cam clear")->ops.at(1)).area);
+    EXPECT_FALSE(std::get<plan::SmoothEdges>(pass(whole, "smooth edges")->ops.at(0)).area);
+}
+
 } // namespace refit::test

@@ -73,4 +73,45 @@ TEST(ImageCodec, DecodesWhatItWritesAndRefusesOversizedOrBrokenImagesNamingTheFi
     EXPECT_EQ(problem.kind, ImageProblem::Kind::Unreadable);
 }
 
+TEST(ImageCodec, EncodesGreyAndColourPixelsThatDecodeBack) {
+    // A 16 x 8 gradient: PNG gives it back exactly, JPEG within a few levels.
+    const int w = 16, h = 8;
+    for (int channels : {1, 3, 4}) {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h * channels));
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = static_cast<std::uint8_t>(40 + (i / channels) % w * 8 + i % channels * 20);
+        auto expectedRgba = [&](std::size_t pixel, int c) -> int {
+            if (channels == 1)
+                return c == 3 ? 255 : px[pixel];
+            if (c == 3)
+                return channels == 4 ? px[pixel * 4 + 3] : 255;
+            return px[pixel * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
+        };
+        struct Case {
+            std::string bytes;
+            int tolerance;
+        };
+        const Case cases[] = {{encodePng(w, h, channels, px.data()), 0},
+                              {encodeJpeg(w, h, channels, px.data(), 95), 6}};
+        for (const Case& c : cases) {
+            ImageProblem problem;
+            auto image = decodeImage(c.bytes, problem);
+            ASSERT_TRUE(image) << channels << " channels: " << problem.reason;
+            ASSERT_EQ(image->width, w);
+            ASSERT_EQ(image->height, h);
+            int worst = 0;
+            for (std::size_t p = 0; p < static_cast<std::size_t>(w * h); ++p)
+                // JPEG keeps no alpha: only the colour is compared there.
+                for (int k = 0; k < (c.tolerance ? 3 : 4); ++k)
+                    worst =
+                        std::max(worst, std::abs(image->rgba[p * 4 + static_cast<std::size_t>(k)] -
+                                                 expectedRgba(p, k)));
+            EXPECT_LE(worst, c.tolerance) << channels << " channels";
+        }
+    }
+    const std::uint8_t one[4] = {};
+    EXPECT_THROW(encodePng(0, 4, 3, one), std::runtime_error);
+    EXPECT_THROW(encodeJpeg(1, 1, 5, one, 90), std::runtime_error);
+}
+
 } // namespace refit::test

@@ -6,9 +6,9 @@
 #include "platform/ar/cv/TargetCard.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/model/GltfLoader.h"
+#include "platform/render/ImageCodec.h"
 #include "refit/Project.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <fmt/format.h>
@@ -117,11 +117,17 @@ std::string bigEndian(std::uint32_t v) {
             static_cast<char>(v)};
 }
 
+// The card's BGR pixels as packed RGB rows, as the image encoder takes them.
+cv::Mat rgbOf(const cv::Mat& bgr) {
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
 // A PNG with a pHYs chunk, so that printing it at 100% gives the stated width.
 std::string pngWithResolution(const cv::Mat& image, double pixelsPerMetre) {
-    std::vector<uchar> encoded;
-    cv::imencode(".png", image, encoded);
-    std::string png(encoded.begin(), encoded.end());
+    cv::Mat rgb = rgbOf(image);
+    std::string png = encodePng(rgb.cols, rgb.rows, 3, rgb.data);
     auto ppm = static_cast<std::uint32_t>(pixelsPerMetre + 0.5);
     std::string body = "pHYs" + bigEndian(ppm) + bigEndian(ppm) + std::string(1, '\1');
     std::string chunk = bigEndian(9) + body + bigEndian(crc32(body));
@@ -131,8 +137,8 @@ std::string pngWithResolution(const cv::Mat& image, double pixelsPerMetre) {
 
 // A one-page PDF showing the picture at exactly widthMetres.
 std::string pdfOfImage(const cv::Mat& image, double widthMetres) {
-    std::vector<uchar> jpeg;
-    cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    cv::Mat rgb = rgbOf(image);
+    std::string jpeg = encodeJpeg(rgb.cols, rgb.rows, 3, rgb.data, 95);
     double w = widthMetres / 0.0254 * 72, h = w * image.rows / image.cols;
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
@@ -143,8 +149,7 @@ std::string pdfOfImage(const cv::Mat& image, double widthMetres) {
     objects.push_back(fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} "
                                   "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode "
                                   "/Length {} >>\nstream\n{}\nendstream",
-                                  image.cols, image.rows, jpeg.size(),
-                                  std::string(jpeg.begin(), jpeg.end())));
+                                  image.cols, image.rows, jpeg.size(), jpeg));
     std::string content = fmt::format("q {:.3f} 0 0 {:.3f} 0 0 cm /Card Do Q", w, h);
     objects.push_back(
         fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));

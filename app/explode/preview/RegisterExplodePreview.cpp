@@ -1,5 +1,6 @@
 #include "explode/preview/RegisterExplodePreview.h"
 
+#include "explode/preview/PreviewFraming.h"
 #include "explode/preview/PreviewSceneObject.h"
 #include "explode/preview/TriggerSpliterPreview.h"
 #include "motion/RegisterMotion.h"
@@ -14,6 +15,7 @@ void registerExplodePreview(TypeRegistry& registry) {
     registerMotion(registry);
     registerGesture(registry);
     registry.add<PreviewSceneObject>();
+    registry.add<PreviewFraming>();
     registry.add<TriggerSpliterPreview>();
 }
 

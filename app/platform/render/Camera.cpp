@@ -10,6 +10,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace refit {
 
 void Camera::bind(TypeBuilder<Camera>& t) {
@@ -30,6 +34,7 @@ void Camera::bind(TypeBuilder<Camera>& t) {
         .field("isMain", &Camera::isMain)
         .field("lensShift", &Camera::lensShift)
         .field("viewCentre", &Camera::viewCentre)
+        .field("rect", &Camera::rect)
         .op("Render", &Camera::render)
         .op("ResetReplacementShader", &Camera::resetReplacementShader);
 }
@@ -60,6 +65,7 @@ void Camera::copyFrom(const Camera& other) {
     depthTextureMode = other.depthTextureMode;
     lensShift = other.lensShift;
     viewCentre = other.viewCentre;
+    rect = other.rect;
     replacement_ = other.replacement_;
     replacementTag_ = other.replacementTag_;
 }
@@ -110,7 +116,8 @@ int Camera::pixelHeight() const {
 }
 
 float Camera::aspect() const {
-    return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
+    const PixelRect v = viewportFor(pixelWidth(), pixelHeight());
+    return static_cast<float>(v.width) / static_cast<float>(v.height);
 }
 
 Mat4 Camera::viewMatrix() const {
@@ -122,14 +129,51 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
-    return projectionFor(aspect());
+    return projectionFor(pixelWidth(), pixelHeight());
 }
 
-Mat4 Camera::projectionFor(float imageAspect) const {
+PixelRect Camera::viewportFor(int width, int height) const {
+    const PixelRect whole{0, 0, std::max(1, width), std::max(1, height)};
+    const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.z) &&
+                        std::isfinite(rect.w);
+    // Nothing inside the image: the whole image, as if no rect were set.
+    if (!finite || !(rect.z > 0) || !(rect.w > 0) || rect.x >= 1 || rect.y >= 1 ||
+        rect.x + rect.z <= 0 || rect.y + rect.w <= 0)
+        return whole;
+    // Edges rounded to pixels; a sliver narrower than a pixel still gets one.
+    auto span = [](float from, float size, int pixels) {
+        auto edge = [pixels](float f) {
+            return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * pixels));
+        };
+        int lo = edge(from), hi = edge(from + size);
+        if (hi <= lo) {
+            hi = std::min(pixels, lo + 1);
+            lo = hi - 1;
+        }
+        return std::pair{lo, hi - lo};
+    };
+    auto [x, w] = span(rect.x, rect.z, whole.width);
+    auto [y, h] = span(rect.y, rect.w, whole.height);
+    return {x, y, w, h};
+}
+
+Mat4 Camera::projectionFor(int width, int height) const {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const PixelRect v = viewportFor(width, height);
     // Shifting the lens moves the picture in normalised device space: clip x' = x + shift * w.
     Mat4 shift = glm::translate(Mat4(1), Vec3(lensShift, 0));
-    return shift *
-           glm::perspective(glm::radians(fieldOfView), imageAspect, nearClipPlane, farClipPlane);
+    Mat4 view = glm::perspective(glm::radians(fieldOfView),
+                                 static_cast<float>(v.width) / static_cast<float>(v.height),
+                                 nearClipPlane, farClipPlane);
+    if (v == PixelRect{0, 0, width, height})
+        return shift * view;
+    // The view's clip space squeezed into the viewport's part of the image's.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    Vec3 scale{static_cast<float>(v.width) / w, static_cast<float>(v.height) / h, 1};
+    Vec3 offset{static_cast<float>(2 * v.x + v.width) / w - 1,
+                static_cast<float>(2 * v.y + v.height) / h - 1, 0};
+    return glm::translate(Mat4(1), offset) * glm::scale(Mat4(1), scale) * shift * view;
 }
 
 Ray Camera::screenPointToRay(const Vec2& pixel) const {

@@ -66,13 +66,22 @@ public:
     int depthTextureMode = 0; // DepthTextureMode flags
     // The camera that Camera::main gives, whatever the order.
     bool isMain = false;
-    // Where the view's centre line is drawn, as an offset from the image centre in halves of the
-    // image (x right, y up): a shifted lens, so that what the camera looks at sits in the part of
+    // Where the view's centre line is drawn, as an offset from the view's centre in halves of the
+    // view (x right, y up): a shifted lens, so that what the camera looks at sits in the part of
     // the screen the interface leaves free, undistorted.
     Vec2 lensShift{0, 0};
-    // Where the scene wants the view's centre on screen (0..1, from the bottom left). The AR
+    // Where the scene wants the view's centre (0..1 of the view, from its bottom left). The AR
     // camera turns it into lensShift as far as its picture reaches; other cameras ignore it.
     Vec2 viewCentre{0.5f, 0.5f};
+    // The part of its image the camera draws into (its viewport): x, y, width, height as
+    // fractions of the image from its bottom left. The view takes the rect's aspect; outside it
+    // the image keeps the clear colour. A rect that is not finite or has no area inside the
+    // image counts as the whole image.
+    Vec4 rect{0, 0, 1, 1};
+    // Width over height of the whole picture the background is cut from (the AR camera's, as
+    // seen through this view, set by the AR camera each frame); 0 when there is none. Layout
+    // that frames the view into part of the screen reads it to show all of the picture.
+    float pictureAspect = 0;
 
     // ---- Replacement rendering: objects whose shader has the tag (its value
     // equal to the replacement shader's) are drawn with the replacement; an empty
@@ -103,13 +112,19 @@ public:
     // screen's).
     int pixelWidth() const;
     int pixelHeight() const;
+    // The view's width over its height: its viewport's.
     float aspect() const;
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;
-    // The projection for an image of this aspect (width / height), lens shift included.
-    Mat4 projectionFor(float aspect) const;
+    // The pixels of an image of width × height that rect covers, rounded to whole pixels and at
+    // least one each way (the whole image for an unusable rect or image size).
+    PixelRect viewportFor(int width, int height) const;
+    // The projection for an image of width × height: the view, with the viewport's aspect and
+    // the lens shift, drawn into the viewport (the rest of the image lies outside the view's
+    // clip space, so a scissor to the viewport cuts it off).
+    Mat4 projectionFor(int width, int height) const;
     // A screen point in pixels (origin at the bottom left) to a ray from the
-    // camera.
+    // camera; points outside the viewport give the rays the view would have there.
     Ray screenPointToRay(const Vec2& pixel) const;
     // A world point to pixels (x, y from the bottom left) and z the distance
     // along the view.

@@ -93,10 +93,11 @@ struct Lines {
     std::string label;
 };
 
-// A texture over the whole target, its top row at the top, writing no depth: a camera's
-// background.
+// A texture over the whole target (or over area of it), its top row at the top, writing no
+// depth: a camera's background.
 struct Background {
     std::shared_ptr<Texture> texture;
+    std::optional<PixelRect> area; // none: the whole target
 };
 
 // The UI draw list over the target, in screen pixels from the top left.
@@ -104,9 +105,11 @@ struct UiQuads {
     const std::vector<UiQuad>* quads = nullptr;
 };
 
-// The target's stair-stepped edges smoothed, over the whole image (a post pass that finds
-// edges by their contrast and blends along them), before the UI goes over it.
-struct SmoothEdges {};
+// The target's stair-stepped edges smoothed, over the whole image or inside area (a post pass
+// that finds edges by their contrast and blends along them), before the UI goes over it.
+struct SmoothEdges {
+    std::optional<PixelRect> area; // none: the whole image
+};
 
 } // namespace plan
 

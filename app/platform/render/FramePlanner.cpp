@@ -193,8 +193,18 @@ void FramePlanner::planFrame(Session& s) {
         }
     }
     // After every camera and its image steps, before the UI: text and panels keep crisp edges.
-    if (screenDrawn && g.smoothEdges())
-        passFor(s, g.screenImage(), "smooth edges").ops.push_back(plan::SmoothEdges{});
+    // A main view framed into part of the screen is smoothed there only, so that its border
+    // with the backdrop stays sharp.
+    if (screenDrawn && g.smoothEdges()) {
+        plan::SmoothEdges smooth;
+        RenderImage& screen = g.screenImage();
+        if (Camera* main = Camera::main(world_); main && !main->targetTexture) {
+            PixelRect v = main->viewportFor(screen.width(), screen.height());
+            if (v != PixelRect{0, 0, screen.width(), screen.height()})
+                smooth.area = v;
+        }
+        passFor(s, screen, "smooth edges").ops.push_back(smooth);
+    }
     auto& quads = g.uiDrawList().quads;
     if (!quads.empty())
         passFor(s, g.screenImage(), "ui").ops.push_back(plan::UiQuads{&quads});
@@ -295,14 +305,18 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
     case CameraClearFlags::Nothing:
         break;
     }
+    // The camera's viewport: its picture and geometry go there, the clear covers the rest.
+    const PixelRect viewport = camera.viewportFor(width, height);
+    const bool wholeImage = viewport == PixelRect{0, 0, width, height};
     if (camera.backgroundTexture && !replacement)
         passFor(s, *picture, name + " clear")
-            .ops.push_back(plan::Background{camera.backgroundTexture});
+            .ops.push_back(
+                plan::Background{camera.backgroundTexture,
+                                 wholeImage ? std::nullopt : std::optional<PixelRect>(viewport)});
 
     ViewParams view;
     view.view = camera.viewMatrix();
-    float aspect = static_cast<float>(width) / static_cast<float>(height);
-    view.projection = camera.projectionFor(aspect);
+    view.projection = camera.projectionFor(width, height);
     view.cameraPos = camera.sceneObject().position();
     view.lightDir = glm::normalize(Vec3(0.3f, 0.8f, -0.6f));
     for (Light* l : world_.findComponents<Light>()) {
@@ -315,8 +329,10 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
     const Rgba& a = g.ambientColor;
     view.ambient = {a.r, a.g, a.b};
     view.screen = screenParams(width, height);
-    // Only what can be seen inside the camera's draw area is drawn, and only there.
-    const std::optional<PixelRect> area = camera.drawArea ? camera.drawArea(camera) : std::nullopt;
+    // Only what can be seen inside the camera's draw area and viewport is drawn, and only there.
+    std::optional<PixelRect> area = camera.drawArea ? camera.drawArea(camera) : std::nullopt;
+    if (!wholeImage)
+        area = area ? area->intersect(viewport) : viewport;
     int viewIndex = -1;
     std::uint64_t viewGeneration = 0;
     auto cameraView = [&] {
@@ -524,9 +540,8 @@ void FramePlanner::planLists(Session& s, Camera& camera, CameraEvent event, List
                             return;
                         // The camera's view with the aspect of the image drawn into.
                         ViewParams v = view;
-                        float aspect = static_cast<float>(run.current->width()) /
-                                       static_cast<float>(run.current->height());
-                        v.projection = camera.projectionFor(aspect);
+                        v.projection =
+                            camera.projectionFor(run.current->width(), run.current->height());
                         int index = viewIndex;
                         if (v.projection != view.projection) {
                             s.plan.views.push_back(v);

@@ -15,8 +15,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace refit {
@@ -113,14 +115,46 @@ std::shared_ptr<Texture> decodeTexture(std::string_view bytes, const std::string
     return texture;
 }
 
+namespace {
+void appendTo(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+}
+
+void checkEncodable(const char* what, int width, int height, int channels) {
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4 ||
+        static_cast<std::int64_t>(width) * height > MaxImagePixels)
+        throw std::runtime_error(fmt::format("{}: cannot encode {}x{} pixels of {} channels", what,
+                                             width, height, channels));
+}
+} // namespace
+
+std::string encodePng(int width, int height, int channels, const std::uint8_t* pixels) {
+    checkEncodable("PNG", width, height, channels);
+    std::string encoded;
+    if (!stbi_write_png_to_func(appendTo, &encoded, width, height, channels, pixels,
+                                width * channels))
+        throw std::runtime_error("PNG: encoding failed");
+    return encoded;
+}
+
+std::string encodeJpeg(int width, int height, int channels, const std::uint8_t* pixels,
+                       int quality) {
+    checkEncodable("JPEG", width, height, channels);
+    std::string encoded;
+    if (!stbi_write_jpg_to_func(appendTo, &encoded, width, height, channels, pixels,
+                                std::clamp(quality, 1, 100)))
+        throw std::runtime_error("JPEG: encoding failed");
+    return encoded;
+}
+
 void writePng(const std::string& file, int width, int height, const std::uint8_t* rgba) {
     std::string encoded;
-    auto sink = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                   static_cast<std::size_t>(size));
-    };
-    if (!stbi_write_png_to_func(sink, &encoded, width, height, 4, rgba, width * 4))
+    try {
+        encoded = encodePng(width, height, 4, rgba);
+    } catch (const std::runtime_error&) {
         throw std::runtime_error(fmt::format("writePng(): {}: encoding failed", file));
+    }
     writeFileAtomically(file, encoded);
 }
 

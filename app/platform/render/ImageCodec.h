@@ -44,4 +44,11 @@ std::shared_ptr<Texture> decodeTexture(std::string_view bytes, const std::string
 // std::runtime_error naming the file.
 void writePng(const std::string& file, int width, int height, const std::uint8_t* rgba);
 
+// PNG and JPEG (quality 1..100) bytes of 8-bit pixels with 1 to 4 channels (grey, grey and
+// alpha, RGB, RGBA; rows from the top, rows packed). Throws std::runtime_error when the size or
+// the channel count is not one it can encode.
+std::string encodePng(int width, int height, int channels, const std::uint8_t* pixels);
+std::string encodeJpeg(int width, int height, int channels, const std::uint8_t* pixels,
+                       int quality);
+
 } // namespace refit

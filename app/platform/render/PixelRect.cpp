@@ -19,11 +19,18 @@ PixelRect PixelRect::fromEdges(float x0, float y0, float x1, float y1, int width
     return {left, bottom, right - left, top - bottom};
 }
 
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+    int left = std::max(x, o.x), bottom = std::max(y, o.y);
+    int right = std::min(x + width, o.x + o.width), top = std::min(y + height, o.y + o.height);
+    if (right <= left || top <= bottom)
+        return {};
+    return {left, bottom, right - left, top - bottom};
+}
+
 ScreenArea::ScreenArea(const Camera& camera, int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)) {
     // The projection the planner draws the camera with, for an image of this size.
-    Mat4 projection =
-        camera.projectionFor(static_cast<float>(width_) / static_cast<float>(height_));
+    Mat4 projection = camera.projectionFor(width_, height_);
     viewProjection_ = projection * camera.viewMatrix();
 }
 

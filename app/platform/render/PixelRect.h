@@ -22,6 +22,8 @@ struct PixelRect {
                y < o.y + o.height && o.y < y + height;
     }
     bool operator==(const PixelRect&) const = default;
+    // The pixels both cover; empty when they do not meet.
+    PixelRect intersect(const PixelRect& o) const;
 
     // The pixels an area from (x0, y0) to (x1, y1) touches, rounded outwards and clipped to an
     // image of width × height; empty when nothing of it is inside.

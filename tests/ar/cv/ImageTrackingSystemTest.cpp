@@ -141,6 +141,47 @@ TEST_F(ImageTrackingSystemTest, TheOverlayLandsOnTheCardsCornersInThePicture) {
     EXPECT_TRUE(ArSession::of(*world).isEmulation());
 }
 
+TEST_F(ImageTrackingSystemTest, AViewFramedIntoPartOfTheScreenShowsTheWholePictureRegistered) {
+    // A portrait screen with the view framed into a 4:3 box below its middle: the picture is cut
+    // for the box, not the screen (which would crop it to a narrow strip), and the overlay still
+    // lands on the card where the box shows it.
+    Graphics::of(*world).setScreenSize(720, 1280);
+    camera->rect = {0.05f, 0.2f, 0.9f, 0.9f * 720 * 3 / (4 * 1280.0f)};
+    const PixelRect box = camera->viewportFor(720, 1280);
+    ASSERT_EQ(box, (PixelRect{36, 256, 648, 486}));
+    StoppingSource& feed = install(SyntheticPath(SyntheticPath::Kind::Random, 9));
+    double worst = 0;
+    int tracked = 0;
+    cv::Rect2d shown;
+    for (int n = 0; n < 60; ++n) {
+        step(1.0f / 30);
+        if (target->status() != TrackingStatus::Tracked)
+            continue;
+        ++tracked;
+        const SceneObject& card = target->sceneObject();
+        float hw = 0.594f / 2, hh = hw * 900 / 1200;
+        Vec3 corners[] = {{-hw, 0, hh}, {hw, 0, hh}, {hw, 0, -hh}, {-hw, 0, -hh}};
+        std::vector<cv::Point2f> truth = feed.trueCorners("specimen-card");
+        shown = ImageTrackingSystem::find(*world)->visibleRegionFor(box.width, box.height);
+        double scale = box.width / shown.width;
+        for (int i = 0; i < 4; ++i) {
+            Vec3 s = camera->worldToScreenPoint(card.position() + card.rotation() * corners[i]);
+            // Screen pixels (y up) to the box's, then to picture pixels (y down).
+            double x = s.x - box.x, y = box.y + box.height - s.y;
+            cv::Point2d drawn(x / scale + shown.x - 0.5, y / scale + shown.y - 0.5);
+            worst =
+                std::max(worst, cv::norm(drawn - cv::Point2d(truth[static_cast<std::size_t>(i)])));
+        }
+    }
+    EXPECT_GT(tracked, 0);
+    EXPECT_LT(worst, 3.0);
+    EXPECT_NEAR(camera->aspect(), 4.0f / 3, 1e-2);
+    EXPECT_NEAR(camera->pictureAspect, 4.0f / 3, 1e-2);
+    ASSERT_TRUE(camera->backgroundTexture);
+    EXPECT_EQ(camera->backgroundTexture->width(), 640);
+    EXPECT_EQ(camera->backgroundTexture->height(), 480);
+}
+
 TEST_F(ImageTrackingSystemTest, ThePictureShownIsCentredOnThePrincipalPoint) {
     CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
     StoppingSource& feed = install();

@@ -6,14 +6,15 @@
 #include "platform/ar/cv/TargetCard.h"
 
 #include "platform/assets/AssetStore.h"
+#include "platform/render/ImageCodec.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace refit::ar;
 
@@ -40,9 +41,11 @@ TEST(TargetCard, IsDeterministicAndTexturedAllOver) {
 TEST(TargetCard, TheShippedCardHasFewLookAlikeFeatures) {
     // A feature with a near twin elsewhere on the card (a repeated pattern) can be matched to
     // the wrong place. Repeated letters of the title give a few; no pattern may give many.
-    cv::Mat gray = cv::imread(std::string(REFIT_ASSETS_DIR) + "/targets/specimen-card.png",
-                              cv::IMREAD_GRAYSCALE);
-    ASSERT_FALSE(gray.empty());
+    std::ifstream in(std::string(REFIT_ASSETS_DIR) + "/targets/specimen-card.png",
+                     std::ios::binary);
+    cv::Mat color = decodePicture(std::string(std::istreambuf_iterator<char>(in), {})), gray;
+    ASSERT_FALSE(color.empty());
+    cv::cvtColor(color, gray, cv::COLOR_BGR2GRAY);
     FeatureSet f = extractTargetFeatures(gray, FeatureKind::Orb);
     cv::BFMatcher matcher(cv::NORM_HAMMING);
     std::vector<std::vector<cv::DMatch>> knn;
@@ -74,8 +77,16 @@ TEST(PlanarTarget, BrokenTargetsAreRefusedWithTheFileAndTheReason) {
     write("corrupt.json", R"({"image": "corrupt.png", "physicalWidth": 0.3})");
     write("corrupt.png", "\x89PNG\r\n\x1a\n not really");
     write("plain.json", R"({"image": "plain.png", "physicalWidth": 0.3})");
-    cv::imwrite((root / "targets" / "plain.png").string(),
-                cv::Mat(200, 300, CV_8UC3, cv::Scalar(90, 90, 90)));
+    write("plainjpeg.json", R"({"image": "plain.jpg", "physicalWidth": 0.3})");
+    write("small.json", R"({"image": "small.png", "physicalWidth": 0.3})");
+    write("thin.json", R"({"image": "thin.png", "physicalWidth": 0.3})");
+    auto grey = [](int width, int height) {
+        return std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), 90);
+    };
+    write("plain.png", refit::encodePng(300, 200, 3, grey(300, 200).data()));
+    write("plain.jpg", refit::encodeJpeg(300, 200, 3, grey(300, 200).data(), 90));
+    write("small.png", refit::encodePng(40, 40, 3, grey(40, 40).data()));
+    write("thin.png", refit::encodePng(600, 63, 3, grey(600, 63).data()));
     refit::AssetStore assets(root);
     struct Case {
         std::string name, message;
@@ -86,7 +97,13 @@ TEST(PlanarTarget, BrokenTargetsAreRefusedWithTheFileAndTheReason) {
         {"width", "targets/width.json: /physicalWidth: expected a positive width in metres"},
         {"missing", "targets/missing.png: the target picture is missing"},
         {"corrupt", "targets/corrupt.png: the target picture does not decode"},
+        {"small", "targets/small.png: the target picture does not decode as an image of at least "
+                  "64x64 pixels"},
+        {"thin", "targets/thin.png: the target picture does not decode as an image of at least "
+                 "64x64 pixels"},
         {"plain", "targets/plain.png: the target picture has too little texture to be tracked"},
+        {"plainjpeg", "targets/plain.jpg: the target picture has too little texture to be "
+                      "tracked"},
     };
     for (const Case& c : cases) {
         try {

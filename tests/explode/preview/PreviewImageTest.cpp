@@ -14,7 +14,8 @@
 namespace refit::test {
 
 // The exhibit scene rendered headless with the piece preview: the piece alone over the preview's
-// backdrop, larger after a pinch, and the specimen back once the preview is closed.
+// backdrop, framed to face the visitor, larger after a pinch, and the specimen back once the
+// preview is closed.
 class PreviewImageTest : public RenderTest {
 protected:
     PreviewImageTest() {
@@ -42,11 +43,14 @@ protected:
             pixels.pixels().data() + (static_cast<std::size_t>(y) * pixels.width() + x) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
-    // Pixels of the middle of the screen (clear of the interface) that are not the backdrop.
+    // The part of the view the interface leaves free (right of the carousel's tag, between the
+    // top buttons and the slider, left of "To the floor"), and its pixels that are not the
+    // backdrop.
+    static constexpr int FreeLeft = 230, FreeTop = 56, FreeRight = 790, FreeBottom = 430;
     int pieceArea() const {
         int n = 0;
-        for (int y = 120; y < 400; ++y)
-            for (int x = 340; x < 600; ++x) {
+        for (int y = FreeTop; y < FreeBottom; ++y)
+            for (int x = FreeLeft; x < FreeRight; ++x) {
                 Pixel p = pixel(x, y);
                 n += !isBackdrop(p);
             }
@@ -86,8 +90,9 @@ TEST_F(PreviewImageTest, ThePieceAloneOverTheBackdropGrowsByAPinchAndTheSpecimen
     frame(0.05f);
     // The preview camera's backdrop covers the view; the piece sits in its middle.
     EXPECT_TRUE(backdropAt(SceneWidth / 2, 8));
+    // Framed: the piece turned to face the visitor takes a good share of the free view.
     const int before = pieceArea();
-    EXPECT_GT(before, 200);
+    EXPECT_GT(before, (FreeRight - FreeLeft) * (FreeBottom - FreeTop) / 8);
 
     // A drag over the piece turns it: the picture changes, its size hardly.
     Input& input = Input::of(*world);

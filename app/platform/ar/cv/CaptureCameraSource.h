@@ -1,10 +1,11 @@
 #pragma once
-// A camera device through OpenCV's V4L2 capture, or a recorded video file through OpenCV's file
+// A camera device through FFmpeg's V4L2 input, or a recorded video file through FFmpeg's file
 // reader. A file plays at its own frame rate against the frame times it is given and loops.
+// FFmpeg's device library (with its own many dependencies) is loaded only when a device is opened.
 
 #include "platform/ar/cv/CameraSource.h"
 
-#include <opencv2/videoio.hpp>
+#include <memory>
 
 namespace refit::ar {
 
@@ -13,9 +14,10 @@ public:
     enum class Kind { Device, File };
     // Opens at once; isOpen() says whether it worked (the reason is in lastError()).
     CaptureCameraSource(Kind kind, std::string location, int width = 640, int height = 480);
+    ~CaptureCameraSource() override;
 
     std::string description() const override { return location_; }
-    bool isOpen() const override { return capture_.isOpened() && !failed_; }
+    bool isOpen() const override { return input_ && !failed_; }
     bool read(double time, CameraFrame& frame) override;
     bool reopen() override;
     const CameraIntrinsics& intrinsics() const override { return intrinsics_; }
@@ -26,11 +28,12 @@ public:
     static std::string findDevice();
 
 private:
+    struct Input;
     bool open();
     Kind kind_;
     std::string location_;
     int width_, height_;
-    cv::VideoCapture capture_;
+    std::unique_ptr<Input> input_;
     CameraIntrinsics intrinsics_;
     bool calibrated_ = false;
     bool failed_ = false;

@@ -219,7 +219,7 @@ bool DetectionWorker::submit(const cv::Mat& gray, std::int64_t frameIndex,
         std::lock_guard lock(mutex_);
         if (pending_ || running_ || result_)
             return false;
-        gray_ = gray.clone();
+        gray_ = gray;
         frameIndex_ = frameIndex;
         wanted_ = std::move(wanted);
         pending_ = true;
@@ -243,12 +243,13 @@ void DetectionWorker::run() {
             return;
         pending_ = false;
         running_ = true;
-        cv::Mat gray = gray_;
+        cv::Mat gray = std::move(gray_); // the worker holds the frame only while it works
         std::int64_t index = frameIndex_;
         std::vector<DetectionRequest> wanted = wanted_;
         std::vector<const PlanarTarget*> targets = targets_;
         lock.unlock();
         DetectionResult r = detectTargets(gray, index, targets, wanted, kind_, maxFeatures_);
+        gray = cv::Mat();
         lock.lock();
         running_ = false;
         result_ = std::move(r);

@@ -63,7 +63,9 @@ public:
     // The targets are read by the worker: they must stay put while it lives.
     void setTargets(std::vector<const PlanarTarget*> targets);
     bool busy() const;
-    // Starts a job over a frame for the wanted targets; false when one is still running.
+    // Starts a job over a frame for the wanted targets; false when one is still running. The
+    // frame's pixels are shared with the job, not copied: they must stay as they are until its
+    // result has been taken.
     bool submit(const cv::Mat& gray, std::int64_t frameIndex, std::vector<DetectionRequest> wanted);
     // The finished job's result, once.
     std::optional<DetectionResult> take();

@@ -26,16 +26,17 @@ int ImageTracker::addTarget(PlanarTarget target) {
     return static_cast<int>(targets_.size()) - 1;
 }
 
-const cv::Mat* ImageTracker::grayOf(std::int64_t index) const {
-    for (const auto& [i, gray] : history_)
-        if (i == index)
-            return &gray;
-    return nullptr;
-}
+namespace {
+// A detection that saw a frame further back than this is not carried to the current one.
+constexpr std::int64_t MaxDetectionAge = 12;
+} // namespace
 
 void ImageTracker::applyDetection(DetectionResult result, const CameraFrame& frame) {
     lastDetectionSeconds_ = result.seconds;
-    const cv::Mat* then = grayOf(result.frameIndex);
+    const cv::Mat* then = result.frameIndex == detectionFrameIndex_ &&
+                                  frame.index - result.frameIndex <= MaxDetectionAge
+                              ? &detectionFrame_
+                              : nullptr;
     for (int index : result.refuted)
         trackers_[static_cast<std::size_t>(index)]->refuted();
     for (Detection& d : result.found) {
@@ -64,6 +65,8 @@ void ImageTracker::applyDetection(DetectionResult result, const CameraFrame& fra
         trackers_[static_cast<std::size_t>(d.target)]->detected(frame.gray, card, now);
         ++detectionsApplied_;
     }
+    detectionFrame_ = cv::Mat();
+    detectionFrameIndex_ = -1;
 }
 
 const std::vector<TargetReport>& ImageTracker::process(const CameraFrame& frame) {
@@ -73,11 +76,8 @@ const std::vector<TargetReport>& ImageTracker::process(const CameraFrame& frame)
         trackers_[i]->track(previous_, frame.gray, camera_, frame.time);
         reports_[i] = trackers_[i]->report();
     }
-    // A source may reuse its buffers for the next frame: keep copies.
+    // A source may reuse its buffers for the next frame: keep a copy, never written to after.
     cv::Mat kept = frame.gray.clone();
-    history_.emplace_back(frame.index, kept);
-    while (history_.size() > 12)
-        history_.pop_front();
     previous_ = kept;
     std::vector<DetectionRequest> wanted;
     for (std::size_t i = 0; i < trackers_.size(); ++i)
@@ -88,9 +88,12 @@ const std::vector<TargetReport>& ImageTracker::process(const CameraFrame& frame)
             r.homography = trackers_[i]->homography();
             wanted.push_back(r);
         }
-    if (!wanted.empty() && !worker_->busy() && worker_->submit(kept, frame.index, wanted))
+    if (!wanted.empty() && !worker_->busy() && worker_->submit(kept, frame.index, wanted)) {
+        detectionFrame_ = kept;
+        detectionFrameIndex_ = frame.index;
         for (const DetectionRequest& r : wanted)
             trackers_[static_cast<std::size_t>(r.target)]->detectionRequested(frame.index);
+    }
     return reports_;
 }
 
@@ -109,7 +112,8 @@ void ImageTracker::loseAll() {
         trackers_[i]->lose();
         reports_[i] = trackers_[i]->report();
     }
-    history_.clear();
+    detectionFrame_ = cv::Mat();
+    detectionFrameIndex_ = -1;
     previous_ = cv::Mat();
 }
 

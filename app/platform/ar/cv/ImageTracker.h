@@ -9,7 +9,6 @@
 #include "platform/ar/cv/DetectionWorker.h"
 #include "platform/ar/cv/TargetTracker.h"
 
-#include <deque>
 #include <memory>
 
 namespace refit::ar {
@@ -45,7 +44,6 @@ public:
 
 private:
     void applyDetection(DetectionResult result, const CameraFrame& frame);
-    const cv::Mat* grayOf(std::int64_t index) const;
 
     CameraIntrinsics camera_;
     TrackerSettings settings_;
@@ -53,7 +51,10 @@ private:
     std::vector<std::unique_ptr<TargetTracker>> trackers_;
     std::vector<TargetReport> reports_;
     std::unique_ptr<DetectionWorker> worker_;
-    std::deque<std::pair<std::int64_t, cv::Mat>> history_; // recent grey frames
+    // The grey frame the running detection sees (shared with the worker), until its result is
+    // carried to a later frame; older frames are not kept.
+    cv::Mat detectionFrame_;
+    std::int64_t detectionFrameIndex_ = -1;
     cv::Mat previous_;
     int detectionsApplied_ = 0;
     double lastDetectionSeconds_ = 0;

@@ -22,6 +22,16 @@
 
 namespace refit::ar {
 
+namespace {
+// The pixels of the screen the main camera draws into: the picture is cut for that shape.
+PixelRect mainViewport(World& world) {
+    const Graphics& g = Graphics::of(world);
+    const Camera* camera = Camera::main(world);
+    return camera ? camera->viewportFor(g.screenWidth(), g.screenHeight())
+                  : PixelRect{0, 0, std::max(1, g.screenWidth()), std::max(1, g.screenHeight())};
+}
+} // namespace
+
 ImageTrackingSystem::ImageTrackingSystem(World& world) : world_(world) {}
 
 ImageTrackingSystem::~ImageTrackingSystem() = default;
@@ -163,7 +173,11 @@ void ImageTrackingSystem::syncTargets(const std::vector<TrackedTarget*>& targets
         if (name.empty() || targetIndex_.count(name) || failedTargets_.count(name))
             continue;
         try {
-            targetIndex_[name] = tracker_->addTarget(loadTarget(world_.assets(), name));
+            PlanarTarget target = loadTarget(world_.assets(), name);
+            // Only the synthetic view draws the card in colour; the tracker reads grey.
+            if (!syntheticFeed_)
+                target.color = cv::Mat();
+            targetIndex_[name] = tracker_->addTarget(std::move(target));
             logInfo("AR target \"{}\": ready, {} features", name,
                     tracker_->target(targetIndex_[name]).features.keypoints.size());
         } catch (const std::exception& e) {
@@ -207,8 +221,8 @@ void ImageTrackingSystem::input() {
             frame_.color.rows != tracker_->intrinsics().height)
             tracker_->setIntrinsics(source_->intrinsics());
         tracker_->process(frame_);
-        const Graphics& g = Graphics::of(world_);
-        updateTexture(frame_, g.screenWidth(), g.screenHeight());
+        const PixelRect view = mainViewport(world_);
+        updateTexture(frame_, view.width, view.height);
     }
     applyReports(targets);
     placeContent(targets);
@@ -241,11 +255,15 @@ void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& target
     Camera* camera = Camera::main(world_);
     if (!camera)
         return;
-    const Graphics& g = Graphics::of(world_);
-    camera->fieldOfView = fieldOfViewFor(g.screenWidth(), g.screenHeight());
-    // The shift the picture on screen was cut for, so that picture and scene stay together.
-    visibleRegionFor(g.screenWidth(), g.screenHeight(),
-                     hasPicture_ ? pictureCentre_ : camera->viewCentre, camera->lensShift);
+    // The view size and shift the picture on screen was cut for, so that picture and scene stay
+    // together.
+    const PixelRect view = mainViewport(world_);
+    const int width = hasPicture_ ? pictureWidth_ : view.width;
+    const int height = hasPicture_ ? pictureHeight_ : view.height;
+    camera->fieldOfView = fieldOfViewFor(width, height);
+    visibleRegionFor(width, height, hasPicture_ ? pictureCentre_ : camera->viewCentre,
+                     camera->lensShift);
+    camera->pictureAspect = pictureAspect();
     if (hasPicture_)
         camera->backgroundTexture = texture_;
     SceneObject& eye = camera->sceneObject();
@@ -272,20 +290,31 @@ void ImageTrackingSystem::placeContent(const std::vector<TrackedTarget*>& target
         }
 }
 
-cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight) const {
+cv::Rect2d ImageTrackingSystem::visibleRegionFor(int viewWidth, int viewHeight) const {
     Vec2 shift;
-    return visibleRegionFor(screenWidth, screenHeight, {0.5f, 0.5f}, shift);
+    return visibleRegionFor(viewWidth, viewHeight, {0.5f, 0.5f}, shift);
 }
 
-cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeight, Vec2 viewCentre,
+float ImageTrackingSystem::pictureAspect() const {
+    if (!tracker_)
+        return 0;
+    const CameraIntrinsics& k = tracker_->intrinsics();
+    double halfHeight = std::min(k.cy + 0.5, k.height - 0.5 - k.cy);
+    double halfWidth = std::min(k.cx + 0.5, k.width - 0.5 - k.cx);
+    if (!(halfHeight > 0) || !(halfWidth > 0) || !(k.fx > 0) || !(k.fy > 0))
+        return 0;
+    return static_cast<float>(halfWidth / k.fx / (halfHeight / k.fy));
+}
+
+cv::Rect2d ImageTrackingSystem::visibleRegionFor(int viewWidth, int viewHeight, Vec2 viewCentre,
                                                  Vec2& lensShift) const {
     lensShift = {0, 0};
-    if (!tracker_ || screenWidth <= 0 || screenHeight <= 0)
+    if (!tracker_ || viewWidth <= 0 || viewHeight <= 0)
         return {};
     const CameraIntrinsics& k = tracker_->intrinsics();
-    // The largest region of the screen's shape centred on the principal point, so that the 3D
+    // The largest region of the view's shape centred on the principal point, so that the 3D
     // camera's centred frustum matches; with fx != fy its width is stretched to square pixels.
-    double aspect = static_cast<double>(screenWidth) / screenHeight * k.fx / k.fy;
+    double aspect = static_cast<double>(viewWidth) / viewHeight * k.fx / k.fy;
     double halfHeight = std::min(k.cy + 0.5, k.height - 0.5 - k.cy);
     double halfWidth = std::min(k.cx + 0.5, k.width - 0.5 - k.cx);
     halfHeight = std::max(1.0, std::min(halfHeight, halfWidth / aspect));
@@ -305,16 +334,15 @@ cv::Rect2d ImageTrackingSystem::visibleRegionFor(int screenWidth, int screenHeig
     return {px - (sx + 1) * halfWidth, py + (sy - 1) * halfHeight, 2 * halfWidth, 2 * halfHeight};
 }
 
-float ImageTrackingSystem::fieldOfViewFor(int screenWidth, int screenHeight) const {
+float ImageTrackingSystem::fieldOfViewFor(int viewWidth, int viewHeight) const {
     if (!tracker_)
         return 60;
-    double rows = visibleRegionFor(screenWidth, screenHeight).height;
+    double rows = visibleRegionFor(viewWidth, viewHeight).height;
     return static_cast<float>(2.0 * std::atan(0.5 * rows / tracker_->intrinsics().fy) * 180.0 /
                               CV_PI);
 }
 
-void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int screenWidth,
-                                        int screenHeight) {
+void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int viewWidth, int viewHeight) {
     const CameraIntrinsics& k = tracker_->intrinsics();
     const cv::Mat* picture = &frame.color;
     if (!k.distortion.empty()) {
@@ -329,7 +357,7 @@ void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int screenWidt
     const Camera* camera = Camera::main(world_);
     Vec2 centre = camera ? camera->viewCentre : Vec2(0.5f, 0.5f);
     Vec2 shift;
-    cv::Rect2d region = visibleRegionFor(screenWidth, screenHeight, centre, shift);
+    cv::Rect2d region = visibleRegionFor(viewWidth, viewHeight, centre, shift);
     cv::Rect crop(static_cast<int>(std::lround(region.x)), static_cast<int>(std::lround(region.y)),
                   static_cast<int>(std::lround(region.width)),
                   static_cast<int>(std::lround(region.height)));
@@ -344,6 +372,8 @@ void ImageTrackingSystem::updateTexture(const CameraFrame& frame, int screenWidt
     cv::cvtColor((*picture)(crop), rgba, cv::COLOR_BGR2RGBA);
     hasPicture_ = true;
     pictureCentre_ = centre;
+    pictureWidth_ = viewWidth;
+    pictureHeight_ = viewHeight;
 }
 
 } // namespace refit::ar

@@ -63,20 +63,24 @@ public:
     CameraSource* source() const { return source_.get(); }
     SyntheticCameraSource* syntheticSource() const;
     ImageTracker* tracker() const { return tracker_.get(); }
-    // The main camera's background: the part of the last camera picture that covers the screen,
+    // The main camera's background: the part of the last camera picture that covers its view,
     // centred on the principal point and without lens distortion, RGBA, rows from the top;
     // nullptr before the first picture.
     std::shared_ptr<Texture> cameraTexture() const { return texture_; }
     bool hasPicture() const { return hasPicture_; }
-    // The part of the camera picture (pixels) that covers a screen of this size, and the 3D
+    // The part of the camera picture (pixels) that covers a view of this size (the main
+    // camera's viewport: the screen, or the part of it the camera's rect gives), and the 3D
     // camera's vertical field of view that draws the scene registered over it.
-    cv::Rect2d visibleRegionFor(int screenWidth, int screenHeight) const;
-    // The same with the principal point drawn at viewCentre (0..1 from the screen's bottom
+    cv::Rect2d visibleRegionFor(int viewWidth, int viewHeight) const;
+    // The same with the principal point drawn at viewCentre (0..1 from the view's bottom
     // left) as far as the picture reaches without showing less of it; lensShift gets the
     // shift that reaches, for the 3D camera, so that picture and scene move together.
-    cv::Rect2d visibleRegionFor(int screenWidth, int screenHeight, Vec2 viewCentre,
+    cv::Rect2d visibleRegionFor(int viewWidth, int viewHeight, Vec2 viewCentre,
                                 Vec2& lensShift) const;
-    float fieldOfViewFor(int screenWidth, int screenHeight) const;
+    float fieldOfViewFor(int viewWidth, int viewHeight) const;
+    // Width over height of the largest part of the picture centred on the principal point, in
+    // the 3D view's square units: a view of this shape shows all of it. 0 without a tracker.
+    float pictureAspect() const;
     // Whether the scenes have anything tracked (targets): only then is the camera moved and its
     // picture shown.
     bool active() const { return active_; }
@@ -86,11 +90,12 @@ private:
     void syncTargets(const std::vector<TrackedTarget*>& targets);
     void applyReports(const std::vector<TrackedTarget*>& targets);
     void placeContent(const std::vector<TrackedTarget*>& targets);
-    void updateTexture(const CameraFrame& frame, int screenWidth, int screenHeight);
+    void updateTexture(const CameraFrame& frame, int viewWidth, int viewHeight);
     void rebuildSynthetic(const std::vector<TrackedTarget*>& targets);
 
     World& world_;
-    Vec2 pictureCentre_{0.5f, 0.5f}; // the view centre the last picture was cut for
+    Vec2 pictureCentre_{0.5f, 0.5f};           // the view centre the last picture was cut for
+    int pictureWidth_ = 0, pictureHeight_ = 0; // the view size the last picture was cut for
     ArCameraOptions options_;
     bool ownSource_ = false;
     std::unique_ptr<CameraSource> source_;

@@ -2,8 +2,8 @@
 
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
+#include "platform/render/ImageCodec.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <fmt/format.h>
@@ -54,6 +54,17 @@ std::string readBytes(const std::string& file) {
     return s.str();
 }
 } // namespace
+
+cv::Mat decodePicture(std::string_view bytes) {
+    ImageProblem problem;
+    std::optional<DecodedImage> image = decodeImage(bytes, problem);
+    if (!image)
+        return {};
+    cv::Mat rgba(image->height, image->width, CV_8UC4, image->rgba.data());
+    cv::Mat bgr;
+    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    return bgr;
+}
 
 std::string featureCacheFile(const std::string& pictureFile, FeatureKind kind) {
     return fmt::format("{}.{}.features.yml.gz", pictureFile, featureKindName(kind));
@@ -140,13 +151,9 @@ PlanarTarget loadTarget(AssetStore& assets, const std::string& name, FeatureKind
     }
     if (!std::filesystem::is_regular_file(file))
         throw TargetError(fmt::format("{}: the target picture is missing", imagePath));
-    cv::Mat color, gray;
-    try {
-        color = cv::imread(file, cv::IMREAD_COLOR);
-        if (!color.empty())
-            cv::cvtColor(color, gray, cv::COLOR_BGR2GRAY);
-    } catch (const cv::Exception&) {
-    }
+    cv::Mat color = decodePicture(readBytes(file)), gray;
+    if (!color.empty())
+        cv::cvtColor(color, gray, cv::COLOR_BGR2GRAY);
     if (gray.empty() || gray.cols < 64 || gray.rows < 64)
         throw TargetError(fmt::format("{}: the target picture does not decode as an image of at "
                                       "least 64x64 pixels",

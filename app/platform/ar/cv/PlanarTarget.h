@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace refit {
@@ -48,6 +49,10 @@ PlanarTarget loadTarget(AssetStore& assets, const std::string& name,
 // A target from a picture in memory (synthetic and test targets); features made at once.
 PlanarTarget makeTarget(std::string name, const cv::Mat& picture, double physicalWidth,
                         FeatureKind kind = FeatureKind::Orb);
+
+// The picture in an image file's bytes (PNG or JPEG), decoded by the process's one image decoder,
+// as BGR; empty when the bytes are no image or one too large to decode.
+cv::Mat decodePicture(std::string_view bytes);
 
 // The feature cache beside a picture file: read when its key (the picture's bytes and the
 // settings) matches, else made and written (atomically; a cache that cannot be written is only

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -295,11 +296,17 @@ bool SyntheticCameraSource::read(double time, CameraFrame& frame) {
     if (effects_.exposure && moment_.exposure != 1)
         picture.convertTo(picture, -1, moment_.exposure, 0);
     if (effects_.noiseSigma > 0) {
-        noiseFrame_.create(picture.size(), CV_16SC3);
-        noise_.fill(noiseFrame_, cv::RNG::NORMAL, 0, effects_.noiseSigma);
-        picture.convertTo(wideFrame_, CV_16SC3);
-        wideFrame_ += noiseFrame_;
-        wideFrame_.convertTo(picture, CV_8UC3);
+        // A band of rows at a time, in 16 bits: the noise drawn in the same order as over the
+        // whole picture at once (the same pictures), without two 16-bit copies of the picture.
+        constexpr int Band = 32;
+        for (int y = 0; y < picture.rows; y += Band) {
+            cv::Mat rows = picture.rowRange(y, std::min(picture.rows, y + Band));
+            noiseBand_.create(rows.size(), CV_16SC3);
+            noise_.fill(noiseBand_, cv::RNG::NORMAL, 0, effects_.noiseSigma);
+            rows.convertTo(wideBand_, CV_16SC3);
+            wideBand_ += noiseBand_;
+            wideBand_.convertTo(rows, CV_8UC3);
+        }
     }
     frame.color = picture;
     cv::cvtColor(picture, frame.gray, cv::COLOR_BGR2GRAY);

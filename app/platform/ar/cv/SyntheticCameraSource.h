@@ -102,9 +102,8 @@ private:
     cv::Mat floor_;
     double floorSize_ = 3.0; // metres
     cv::RNG noise_;
-    // The noise pass's two 16-bit frames, kept between frames: allocating them anew costs two
-    // fresh page-faulted buffers a frame.
-    cv::Mat noiseFrame_, wideFrame_;
+    // The noise pass's 16-bit bands of rows, kept between frames.
+    cv::Mat noiseBand_, wideBand_;
     std::int64_t index_ = 0;
     SyntheticMoment moment_;
     std::map<std::string, TargetPose> truth_;

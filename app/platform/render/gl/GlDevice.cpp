@@ -668,9 +668,19 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     glBindTexture(GL_TEXTURE_2D, textureOf(*o.texture, o.texture));
                     bindTarget(target);
                     scissor();
-                    // The texture's rows run from the top: its first row goes to the top edge.
-                    const float v[] = {-1, -1, 0, 0, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0, 1, 1,
-                                       -1, 1,  0, 0, 0, 0, 0, 0, 1, 1,  0, 0, 0, 0, 1, 0};
+                    // Over the area (normalised device corners), the texture's first row at
+                    // its top edge.
+                    float x0 = -1, y0 = -1, x1 = 1, y1 = 1;
+                    if (o.area) {
+                        const float w = static_cast<float>(pass.width),
+                                    h = static_cast<float>(pass.height);
+                        x0 = 2 * static_cast<float>(o.area->x) / w - 1;
+                        x1 = 2 * static_cast<float>(o.area->x + o.area->width) / w - 1;
+                        y0 = 2 * static_cast<float>(o.area->y) / h - 1;
+                        y1 = 2 * static_cast<float>(o.area->y + o.area->height) / h - 1;
+                    }
+                    const float v[] = {x0, y0, 0, 0, 0, 0, 0, 1, x1, y0, 0, 0, 0, 0, 1, 1,
+                                       x0, y1, 0, 0, 0, 0, 0, 0, x1, y1, 0, 0, 0, 0, 1, 0};
                     glBindVertexArray(dynVao_);
                     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
                     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
@@ -681,7 +691,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                     if (o.quads && !o.quads->empty())
                         drawUi(target, *o.quads);
                 } else if constexpr (std::is_same_v<O, plan::SmoothEdges>) {
-                    smoothEdges(target);
+                    smoothEdges(target, o.area ? &*o.area : nullptr);
                 }
             },
             op);
@@ -784,7 +794,7 @@ void GlDevice::carryDrawnRect(const Texture& source, RenderImage& target) {
     gt.drawn = gt.drawn.grownWithin(0, gt.width, gt.height);
 }
 
-void GlDevice::smoothEdges(RenderImage& target) {
+void GlDevice::smoothEdges(RenderImage& target, const PixelRect* within) {
     GlImage& gi = image(target);
     // A multisampled image has smooth edges already; a depth image has no colour to smooth.
     if (gi.samples > 1 || !gi.color)
@@ -792,7 +802,13 @@ void GlDevice::smoothEdges(RenderImage& target) {
     // Only where geometry was drawn: the rest (a clear colour, the camera picture) has no edges
     // of ours, and on a software rasterizer every pixel of the pass costs. The pass changes
     // pixels next to what was drawn; the copy it reads reaches as far as its farthest tap.
-    const detail::PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
+    detail::PixelRect area = gi.drawn.grownWithin(2, gi.width, gi.height);
+    if (within) {
+        area.x0 = std::max(area.x0, within->x);
+        area.y0 = std::max(area.y0, within->y);
+        area.x1 = std::min(area.x1, within->x + within->width);
+        area.y1 = std::min(area.y1, within->y + within->height);
+    }
     if (area.empty())
         return;
     const detail::PixelRect read = area.grownWithin(6, gi.width, gi.height);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,7 @@ class Mesh;
 class RenderImage;
 class Shader;
 class Texture;
+struct PixelRect;
 struct RenderPass;
 struct UiQuad;
 struct ShaderGlobals;
@@ -99,7 +101,8 @@ private:
     bool copyImage(const Texture& source, RenderImage& target,
                    const std::function<void()>& scissor);
     void drawUi(RenderImage& screen, const std::vector<UiQuad>& quads);
-    void smoothEdges(RenderImage& target);
+    // Only inside within when it is given.
+    void smoothEdges(RenderImage& target, const PixelRect* within);
     // A copy of source into target brings the geometry source holds along.
     void carryDrawnRect(const Texture& source, RenderImage& target);
     void fullscreenQuad();

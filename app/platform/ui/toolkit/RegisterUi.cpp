@@ -13,6 +13,7 @@
 #include "platform/ui/toolkit/SliderValueText.h"
 #include "platform/ui/toolkit/ToggleMark.h"
 #include "platform/ui/toolkit/UiSystem.h"
+#include "platform/ui/toolkit/ViewArea.h"
 
 namespace refit {
 
@@ -30,6 +31,7 @@ void registerUi(TypeRegistry& registry) {
     registry.add<SliderValueText>();
     registry.add<ScrollRect>();
     registry.add<ToggleMark>();
+    registry.add<ViewArea>();
 }
 
 } // namespace refit

@@ -273,6 +273,11 @@ UiRect UiSystem::screenRectOf(const SceneObject& object) const {
     return e ? e->screen : UiRect{};
 }
 
+float UiSystem::alphaOf(const SceneObject& object) const {
+    const Element* e = elementOf(object);
+    return e ? e->alpha : 0;
+}
+
 SceneObject* UiSystem::raycast(Vec2 point) const {
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
         const Element& e = *it;

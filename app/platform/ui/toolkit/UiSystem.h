@@ -53,6 +53,9 @@ public:
     // The object's rectangle on the screen as of the latest layout; an empty rectangle for an
     // object that is not on an active canvas.
     UiRect screenRectOf(const SceneObject& object) const;
+    // The object's canvas-group alpha (its groups' combined) as of the latest layout; 0 for an
+    // object that is not on an active canvas.
+    float alphaOf(const SceneObject& object) const;
     // The topmost element hit at a screen point; nullptr over no UI.
     SceneObject* raycast(Vec2 point) const;
     // Whether the pointer was over a UI element at this frame's dispatch.
