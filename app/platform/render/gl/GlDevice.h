@@ -65,8 +65,10 @@ public:
     // Within a frame, drawing goes to the device in pieces of about this many triangles, and
     // at most MaxPiecesInFlight pieces wait for it: a software rasterizer holds every queued
     // triangle with its set-up data (some 350 bytes each) until it has drawn it, so a frame of
-    // the whole specimen drawn twice would otherwise hold some 60 MB at once.
-    static constexpr std::size_t TrianglesPerPiece = 24'000;
+    // the whole specimen drawn twice would otherwise hold some 60 MB at once. Smaller pieces
+    // gain little more (the explode scene's heap peak: 117 MB unsplit, 73 at 24k, 65 at 12k,
+    // 65 at 6k).
+    static constexpr std::size_t TrianglesPerPiece = 12'000;
     static constexpr std::size_t MaxPiecesInFlight = 2;
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
