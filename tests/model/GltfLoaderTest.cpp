@@ -222,13 +222,106 @@ TEST_F(GltfLoaderTest, BrokenFilesGiveAnErrorNamingTheFileAndTheFault) {
     for (const Case& c : cases) {
         write("models/bad.gltf", c.file());
         std::string message = failure("models/bad.gltf");
-        EXPECT_EQ(message.rfind("models/bad.gltf: ", 0), 0u)
-            << c.name << ": " << message;
+        EXPECT_EQ(message.rfind("models/bad.gltf: ", 0), 0u) << c.name << ": " << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     }
-    EXPECT_EQ(failure("models/none.gltf"),
-              "models/none.gltf: cannot open the file");
+    EXPECT_EQ(failure("models/none.gltf"), "models/none.gltf: cannot open the file");
     EXPECT_THROW(GltfLoader::load(*store_, "../outside.bin"), AssetError);
+}
+
+// An embedded buffer is decoded by the loader itself unless the file is out of the ordinary;
+// either way the model, or the error, is what tinygltf's own reading gives. A "\/" in the data
+// URI's type reads the same to JSON but keeps the file on tinygltf's reading: the reference.
+TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> file;
+        bool loads;
+    };
+    auto edited = [](std::function<void(json&)> edit) {
+        return [edit] {
+            json g = test::triangleGltf();
+            edit(g);
+            return g.dump();
+        };
+    };
+    auto withTail = [](std::size_t extra) {
+        return [extra](json& g) {
+            auto bin = test::triangleBuffer();
+            bin.resize(bin.size() + extra, 7);
+            g["buffers"][0] = {
+                {"byteLength", bin.size()},
+                {"uri", "data:application/octet-stream;base64," + test::base64(bin)}};
+        };
+    };
+    auto uri = [](json& g) -> std::string& {
+        return g["buffers"][0]["uri"].get_ref<std::string&>();
+    };
+    const std::vector<Case> cases = {
+        {"as written", edited([](json&) {}), true},
+        {"one padding character", edited(withTail(2)), true},
+        {"two padding characters", edited(withTail(1)), true},
+        {"the gltf-buffer type", edited([&](json& g) {
+             uri(g).replace(0, std::string("data:application/octet-stream").size(),
+                            "data:application/gltf-buffer");
+         }),
+         true},
+        {"a second buffer, embedded too",
+         edited([](json& g) { g["buffers"].push_back(g["buffers"][0]); }), true},
+        {"a character outside base64", edited([&](json& g) { uri(g)[50] = '*'; }), false},
+        {"padding in the middle", edited([&](json& g) { uri(g)[50] = '='; }), false},
+        {"a byte length beyond the data",
+         edited([](json& g) { g["buffers"][0]["byteLength"] = 45; }), false},
+        {"a byte length short of the data",
+         edited([](json& g) { g["buffers"][0]["byteLength"] = 40; }), false},
+        {"no byte length", edited([](json& g) { g["buffers"][0].erase("byteLength"); }), false},
+        {"a second buffer without a uri", edited([](json& g) {
+             g["buffers"].push_back({{"byteLength", 4}});
+         }),
+         false},
+        {"the buffers given twice",
+         [] {
+             std::string text = test::triangleGltf().dump();
+             return "{\"buffers\": []," + text.substr(1);
+         },
+         true},
+        {"a syntax error ahead of the buffer",
+         [] {
+             // Keys come out in order: accessors, asset, bufferViews, buffers.
+             std::string text = test::triangleGltf().dump();
+             return text.insert(text.find('[') + 1, ",");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.file();
+        std::string reference = text;
+        const std::string type = "data:application/";
+        for (std::size_t at = 0; (at = reference.find(type, at)) != std::string::npos;)
+            at = reference.replace(at, type.size(), "data:application\\/").find(type, at + 1);
+        ASSERT_NE(reference, text) << c.name;
+        write("models/quick.gltf", text);
+        write("models/reference.gltf", reference);
+        std::string quick = failure("models/quick.gltf");
+        std::string slow = failure("models/reference.gltf");
+        EXPECT_EQ(quick.empty(), c.loads) << c.name << ": " << quick;
+        if (!c.loads) {
+            ASSERT_EQ(quick.rfind("models/quick.gltf: ", 0), 0u) << c.name;
+            ASSERT_EQ(slow.rfind("models/reference.gltf: ", 0), 0u) << c.name;
+            EXPECT_EQ(quick.substr(19), slow.substr(23)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(slow, "") << c.name;
+        auto a = GltfLoader::load(*store_, "models/quick.gltf");
+        auto b = GltfLoader::load(*store_, "models/reference.gltf");
+        ASSERT_EQ(a->meshes.size(), b->meshes.size()) << c.name;
+        const Mesh& ma = *a->meshes.at(0).mesh;
+        const Mesh& mb = *b->meshes.at(0).mesh;
+        EXPECT_EQ(ma.indices, mb.indices) << c.name;
+        ASSERT_EQ(ma.positions.size(), 3u) << c.name;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(ma.positions[i], mb.positions[i]) << c.name;
+    }
 }
 
 TEST_F(GltfLoaderTest, LeavesOutPointsAndLinesWithAWarning) {

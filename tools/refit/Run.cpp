@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/ui/toolkit/UiSystem.h"
+#include "platform/window/WindowFactory.h"
 #include "refit/Console.h"
 #include "refit/Project.h"
 
@@ -65,6 +66,13 @@ int run(const RunOptions& options) {
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 2;
     }
+    WindowOptions window;
+    window.window = !options.headless;
+    window.fullscreen = options.fullscreen;
+    window.width = options.width;
+    window.height = options.height;
+    // The headless display loads its driver while the project and its first scene load.
+    prepareWindow(window);
     std::unique_ptr<World> world;
     Target target;
     try {
@@ -80,11 +88,6 @@ int run(const RunOptions& options) {
     console->watch(*world);
     std::unique_ptr<Screen> renderer;
     try {
-        WindowOptions window;
-        window.window = !options.headless;
-        window.fullscreen = options.fullscreen;
-        window.width = options.width;
-        window.height = options.height;
         renderer = openScreen(*world, window);
         renderer->setScreenSize(options.width, options.height);
         UiSystem::of(*world).screenDpi =

@@ -5,16 +5,20 @@
 #include "platform/model/detail/GltfAccessor.h"
 #include "platform/render/ImageCodec.h"
 
+#include <simdjson.h>
 #include <tiny_gltf.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 namespace refit {
 
@@ -188,6 +192,172 @@ void checkJsonDepth(std::span<const std::uint8_t> text) {
             --depth;
         }
     }
+}
+
+// ---- Embedded buffers, decoded here rather than by tinygltf -------------------------------
+
+// tinygltf decodes base64 a character at a time with a string search for each (about 0.1 s for
+// the specimen's 6 MB buffer). So a JSON file whose first buffer is embedded is handed to it as
+// the binary container that reads the same: the JSON with that buffer's uri emptied, and the
+// buffer, decoded here, as the binary chunk. Anything out of the ordinary (a repeated key, a
+// buffer without a uri, base64 that is not plain, a length that does not match) keeps the file
+// as it is; and whatever tinygltf refuses in the container it is given to read as written, so
+// that its errors are worded as before.
+
+constexpr std::string_view EmbeddedPrefixes[] = {"data:application/octet-stream;base64,",
+                                                 "data:application/gltf-buffer;base64,"};
+
+// The bytes strict base64 (whole quads, padding at the end only) decodes to; 0 when the text is
+// not that.
+std::size_t base64Size(std::string_view in) {
+    if (in.empty() || in.size() % 4 != 0)
+        return 0;
+    std::size_t padding = in.back() == '=' ? (in[in.size() - 2] == '=' ? 2 : 1) : 0;
+    return in.size() / 4 * 3 - padding;
+}
+
+// Decodes in (base64Size(in) > 0) into out, which has room for base64Size(in) bytes. False on a
+// character outside the alphabet or padding anywhere but at the end.
+bool decodeBase64(std::string_view in, std::uint8_t* out) {
+    static const auto table = [] {
+        std::array<std::uint8_t, 256> t{};
+        t.fill(0x80);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::uint8_t i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = i;
+        return t;
+    }();
+    const auto* c = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t quads = in.size() / 4;
+    // Every quad but the last: four characters of the alphabet.
+    std::uint32_t bad = 0;
+    for (std::size_t q = 0; q + 1 < quads; ++q, c += 4, out += 3) {
+        const std::uint32_t a = table[c[0]], b = table[c[1]], d = table[c[2]], e = table[c[3]];
+        bad |= a | b | d | e;
+        const std::uint32_t bits = (a << 18) | (b << 12) | (d << 6) | e;
+        out[0] = static_cast<std::uint8_t>(bits >> 16);
+        out[1] = static_cast<std::uint8_t>(bits >> 8);
+        out[2] = static_cast<std::uint8_t>(bits);
+    }
+    if (bad & 0x80)
+        return false;
+    // The last one may end in one or two '='.
+    const std::size_t padding = c[3] == '=' ? (c[2] == '=' ? 2 : 1) : 0;
+    std::uint32_t v[4] = {table[c[0]], table[c[1]], padding == 2 ? 0u : table[c[2]],
+                          padding >= 1 ? 0u : table[c[3]]};
+    if ((v[0] | v[1] | v[2] | v[3]) & 0x80)
+        return false;
+    const std::uint32_t bits = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    const std::uint8_t last[3] = {static_cast<std::uint8_t>(bits >> 16),
+                                  static_cast<std::uint8_t>(bits >> 8),
+                                  static_cast<std::uint8_t>(bits)};
+    std::memcpy(out, last, 3 - padding);
+    return true;
+}
+
+void appendWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 24)};
+    out.insert(out.end(), b, b + 4);
+}
+
+// The binary container equivalent to a JSON file with its first buffer embedded; nothing when
+// the file is not plainly such a file.
+std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::uint8_t> text) {
+    namespace od = simdjson::ondemand;
+    const simdjson::padded_string padded(reinterpret_cast<const char*>(text.data()), text.size());
+    od::parser parser;
+    od::document doc;
+    od::object root;
+    if (parser.iterate(padded).get(doc) || doc.get_object().get(root))
+        return std::nullopt;
+    std::size_t uriBegin = 0, uriEnd = 0; // the first buffer's uri value, quotes included
+    std::string_view data;
+    std::uint64_t byteLength = 0;
+    int buffersKeys = 0;
+    for (auto field : root) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return std::nullopt;
+        if (key != "buffers")
+            continue;
+        od::array buffers;
+        if (++buffersKeys > 1 || field.value().get_array().get(buffers))
+            return std::nullopt;
+        std::size_t index = 0;
+        for (auto item : buffers) {
+            od::object buffer;
+            if (item.get_object().get(buffer))
+                return std::nullopt;
+            int uris = 0, lengths = 0;
+            for (auto f : buffer) {
+                std::string_view k;
+                if (f.unescaped_key().get(k))
+                    return std::nullopt;
+                if (k == "byteLength" && index == 0) {
+                    ++lengths;
+                    if (f.value().get_uint64().get(byteLength))
+                        return std::nullopt;
+                } else if (k == "uri") {
+                    ++uris;
+                    od::value v;
+                    if (f.value().get(v) || v.type() != od::json_type::string)
+                        return std::nullopt;
+                    std::string_view raw = v.raw_json_token();
+                    std::size_t close = raw.find('"', 1);
+                    if (raw.empty() || raw[0] != '"' || close == std::string_view::npos)
+                        return std::nullopt;
+                    std::string_view content = raw.substr(1, close - 1);
+                    // An escape could hide the closing quote; an empty uri reads differently
+                    // in the binary container.
+                    if (content.empty() || content.find('\\') != std::string_view::npos)
+                        return std::nullopt;
+                    if (index == 0) {
+                        uriBegin = static_cast<std::size_t>(raw.data() - padded.data());
+                        uriEnd = uriBegin + close + 1;
+                        data = content;
+                    }
+                }
+            }
+            if (uris != 1 || (index == 0 && lengths != 1))
+                return std::nullopt;
+            ++index;
+        }
+    }
+    std::string_view payload;
+    for (std::string_view prefix : EmbeddedPrefixes)
+        if (data.starts_with(prefix))
+            payload = data.substr(prefix.size());
+    const std::size_t binLength = base64Size(payload);
+    if (buffersKeys != 1 || binLength == 0 || binLength != byteLength)
+        return std::nullopt;
+
+    const std::size_t jsonLength = uriBegin + 2 + (text.size() - uriEnd);
+    const std::size_t jsonChunk = (jsonLength + 3) / 4 * 4;
+    const std::size_t binChunk = (binLength + 3) / 4 * 4;
+    const std::size_t total = 12 + 8 + jsonChunk + 8 + binChunk;
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(total);
+    appendWord(out, 0x46546C67); // "glTF"
+    appendWord(out, 2);
+    appendWord(out, static_cast<std::uint32_t>(total));
+    appendWord(out, static_cast<std::uint32_t>(jsonChunk));
+    appendWord(out, 0x4E4F534A); // "JSON"
+    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(uriBegin));
+    out.push_back('"');
+    out.push_back('"');
+    out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(uriEnd), text.end());
+    out.resize(20 + jsonChunk, ' ');
+    appendWord(out, static_cast<std::uint32_t>(binChunk));
+    appendWord(out, 0x004E4942); // "BIN\0"
+    const std::size_t binStart = out.size();
+    out.resize(total, 0);
+    if (!decodeBase64(payload, out.data() + binStart))
+        return std::nullopt;
+    return out;
 }
 
 // ---- From tinygltf's model to ours ------------------------------------------------------------
@@ -596,9 +766,24 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const st
                                          static_cast<unsigned int>(bytes.size()), base);
     } else {
         checkJsonDepth(bytes);
-        ok = reader.LoadASCIIFromString(&gltf, &err, &warn,
-                                        reinterpret_cast<const char*>(bytes.data()),
-                                        static_cast<unsigned int>(bytes.size()), base);
+        ok = false;
+        if (auto binary = embeddedAsBinary(bytes)) {
+            try {
+                ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, binary->data(),
+                                                 static_cast<unsigned int>(binary->size()), base);
+            } catch (const std::exception&) {
+                ok = false;
+            }
+            if (!ok) {
+                gltf = tinygltf::Model();
+                err.clear();
+                warn.clear();
+            }
+        }
+        if (!ok)
+            ok = reader.LoadASCIIFromString(&gltf, &err, &warn,
+                                            reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<unsigned int>(bytes.size()), base);
     }
     auto trim = [](std::string s) {
         while (!s.empty() && (s.back() == '\n' || s.back() == ' '))

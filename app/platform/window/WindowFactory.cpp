@@ -4,6 +4,7 @@
 #include "platform/window/glfw/GlfwWindow.h"
 
 #include <cstdlib>
+#include <future>
 
 namespace refit {
 
@@ -12,7 +13,23 @@ bool displayAvailable() {
     return display && *display;
 }
 
+namespace {
+// Waited for at exit too, if no window was ever opened.
+std::future<void>& preparing() {
+    static std::future<void> work;
+    return work;
+}
+} // namespace
+
+void prepareWindow(const WindowOptions& options) {
+    if ((options.window && displayAvailable()) || preparing().valid())
+        return;
+    preparing() = std::async(std::launch::async, [] { EglHeadlessWindow::initialiseDisplay(); });
+}
+
 std::unique_ptr<Window> openWindow(const WindowOptions& options) {
+    if (preparing().valid())
+        preparing().wait();
     if (options.window && displayAvailable())
         return std::make_unique<GlfwWindow>(options);
     return std::make_unique<EglHeadlessWindow>();

@@ -12,6 +12,12 @@ namespace refit {
 // std::runtime_error saying what failed when no context can be made.
 std::unique_ptr<Window> openWindow(const WindowOptions& options);
 
+// Begins, on a thread of its own, the part of opening options' backend that needs nothing else:
+// for the headless context, initialising the display, which loads the software rasterizer (a
+// large library: some 40 ms). Other start-up work runs meanwhile; openWindow waits for it. A
+// failure here is left to openWindow to report. Does nothing for a window.
+void prepareWindow(const WindowOptions& options);
+
 // True when a display is there to open a window on ($DISPLAY set and not empty).
 bool displayAvailable();
 

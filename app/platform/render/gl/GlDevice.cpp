@@ -9,6 +9,7 @@
 #include "platform/render/ShaderSource.h"
 #include "platform/render/gl/detail/EdgeSmoothing.h"
 #include "platform/render/gl/detail/GlResources.h"
+#include "platform/render/gl/detail/MipChain.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -291,9 +292,7 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
         glDeleteTextures(1, &e.id); // a new size or owner: new storage with its mip chain
     glGenTextures(1, &e.id);
     glBindTexture(GL_TEXTURE_2D, e.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture.pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    detail::uploadWithMipChain(texture.pixels().data(), texture.width(), texture.height());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -7,7 +7,7 @@
 
 namespace refit {
 
-EglHeadlessWindow::EglHeadlessWindow() {
+void* EglHeadlessWindow::initialiseDisplay() {
     EGLDisplay display =
         eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY)
@@ -17,6 +17,12 @@ EglHeadlessWindow::EglHeadlessWindow() {
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display, &major, &minor))
         throw std::runtime_error("GlContext: eglInitialize failed");
+    return display;
+}
+
+EglHeadlessWindow::EglHeadlessWindow() {
+    // A display initialised again keeps its driver: a display prepared ahead costs nothing here.
+    EGLDisplay display = initialiseDisplay();
     if (!eglBindAPI(EGL_OPENGL_API))
         throw std::runtime_error("GlContext: the EGL display has no desktop OpenGL");
     // Surfaceless rendering needs no surface type; a context without a configuration works

@@ -12,6 +12,9 @@ public:
     // Makes the context and makes it current. Throws std::runtime_error saying what failed.
     EglHeadlessWindow();
     ~EglHeadlessWindow() override;
+    // The process's headless display, initialised (once; the driver is loaded then). Thread-safe.
+    // Throws std::runtime_error saying what failed.
+    static void* initialiseDisplay();
 
     bool windowed() const override { return false; }
     void framebufferSize(int& width, int& height) const override { width = height = 0; }
