@@ -93,7 +93,9 @@ TEST_F(GlUploadTest, ADeadTexturesStorageGoesBeforeTheNextNewOneIsUploaded) {
         RenderPass pass;
         pass.target = &target;
         pass.width = pass.height = 4;
-        pass.ops.emplace_back(plan::Background{picture});
+        plan::Background background;
+        background.texture = picture;
+        pass.ops.emplace_back(std::move(background));
         plan.passes.push_back(std::move(pass));
         device.execute(plan);
     };
