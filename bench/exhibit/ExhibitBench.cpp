@@ -10,7 +10,10 @@
 // Exhibit/Start: `refit run` headless from process start to its first frame drawn to the end,
 // which its verbose log says; the process's exit afterwards is not counted. The project starts
 // on its title screen; Exhibit/Start/ExhibitScene starts straight on the exhibit, which also
-// loads the AR target and draws the synthetic camera view.
+// loads the AR target and draws the synthetic camera view. Exhibit/Start/Window: the project in
+// a window, to its first frame swapped in, on a virtual display of the benchmark's own (Xvfb,
+// started once and not counted: a kiosk's display is up before the exhibit starts); skipped with
+// a message where Xvfb is not installed.
 
 #include "RegisterAll.h"
 #include "highlight/GlowComposite.h"
@@ -29,7 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +47,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -205,11 +212,89 @@ void exhibitFrame(benchmark::State& state, int cores) {
         cores > 0 ? cores : static_cast<double>(std::thread::hardware_concurrency());
 }
 
+// A virtual X display for as long as the object lives. Xvfb picks a free display number itself
+// (-displayfd), so that runs side by side never race for one.
+class PrivateDisplay {
+public:
+    // Empty name() when Xvfb is not installed or gave no display within 10 s; why() says which.
+    PrivateDisplay() {
+        int number[2];
+        if (pipe(number) != 0) {
+            why_ = "no pipe for Xvfb";
+            return;
+        }
+        std::string fd = std::to_string(number[1]);
+        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x800x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, number[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        int spawned =
+            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(number[1]);
+        if (spawned != 0) {
+            pid_ = -1;
+            close(number[0]);
+            why_ = "Xvfb is not installed: no display for the window";
+            return;
+        }
+        std::string text;
+        pollfd wait{number[0], POLLIN, 0};
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (text.find('\n') == std::string::npos && Clock::now() < deadline &&
+               poll(&wait, 1, 100) >= 0) {
+            char buffer[32];
+            if (wait.revents == 0)
+                continue;
+            ssize_t n = read(number[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(number[0]);
+        if (text.find('\n') == std::string::npos) {
+            why_ = "Xvfb gave no display within 10 s";
+            return;
+        }
+        name_ = ":" + text.substr(0, text.find('\n'));
+    }
+    ~PrivateDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    const std::string& name() const { return name_; }
+    const std::string& why() const { return why_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_, why_;
+};
+
 // One start of the host: the seconds from spawning it to reading its "first frame is shown"
-// line; negative when it failed or never said so. The process's exit is not counted.
-double startOnce(const std::string& target) {
-    const char* argv[] = {REFIT_HOST,  "--verbose", "run",  target.c_str(), "--headless",
-                          "--seconds", "0.001",     "--dt", "0.001",        nullptr};
+// line; negative when it failed or never said so. The process's exit is not counted. With a
+// display, in a window on it; headless otherwise.
+double startOnce(const std::string& target, const std::string& display = {}) {
+    std::vector<const char*> argv{REFIT_HOST,     "--verbose", "run",
+                                  target.c_str(), "--seconds", "0.001"};
+    if (display.empty())
+        argv.insert(argv.end(), {"--headless", "--dt", "0.001"});
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        if (!display.empty() && !std::string_view(*e).starts_with("DISPLAY="))
+            variables.emplace_back(*e);
+    variables.push_back("DISPLAY=" + display);
+    std::vector<char*> env;
+    for (std::string& v : variables)
+        env.push_back(v.data());
+    env.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0)
         return -1;
@@ -219,8 +304,8 @@ double startOnce(const std::string& target) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     auto start = Clock::now();
     pid_t pid = 0;
-    int spawned =
-        posix_spawn(&pid, REFIT_HOST, &actions, nullptr, const_cast<char**>(argv), environ);
+    int spawned = posix_spawn(&pid, REFIT_HOST, &actions, nullptr, const_cast<char**>(argv.data()),
+                              display.empty() ? environ : env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     double seconds = -1;
@@ -249,6 +334,22 @@ void exhibitStart(benchmark::State& state, const std::string& target) {
     }
 }
 
+void exhibitStartWindow(benchmark::State& state) {
+    static PrivateDisplay display;
+    if (display.name().empty()) {
+        state.SkipWithError(("skipped: " + display.why()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        double seconds = startOnce(REFIT_ASSETS_DIR, display.name());
+        if (seconds < 0) {
+            state.SkipWithError("refit run in a window failed or never showed a frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 } // namespace
 } // namespace refit
 
@@ -268,6 +369,10 @@ int main(int argc, char** argv) {
         ->Iterations(3);
     benchmark::RegisterBenchmark("Exhibit/Start/ExhibitScene", refit::exhibitStart,
                                  std::string(REFIT_ASSETS_DIR "/scenes/exhibit.json"))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Exhibit/Start/Window", refit::exhibitStartWindow)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);

@@ -112,6 +112,79 @@ TEST(VisitRecorder, FrameTimeHistogramCountsEachBucket) {
     EXPECT_EQ(FrameTimes{}.summary(), "no frames");
 }
 
+TEST(VisitRecorder, FrameTimesSplitPerSceneInTheOrderFirstShown) {
+    VisitFrameTimes times;
+    struct Frame {
+        const char* scene;
+        double seconds;
+    };
+    // The title, the exhibit, the title again (an idle reset), the floor, and a frame drawn
+    // before any scene.
+    for (Frame f : {Frame{"attract", 0.010},
+                    {"attract", 0.012},
+                    {"attract", 0.030},
+                    {"exhibit", 0.050},
+                    {"exhibit", 0.055},
+                    {"exhibit", 0.061},
+                    {"exhibit", 0.100},
+                    {"attract", 0.011},
+                    {"floor", 0.020},
+                    {"floor", 0.022},
+                    {"", 0.5}})
+        times.add(f.scene, f.seconds);
+
+    ASSERT_EQ(times.scenes.size(), 3u);
+    struct Expected {
+        const char* scene;
+        const char* summary;
+    };
+    const Expected expected[] = {
+        {"attract", "4 frames: median 11.0 ms, 95th percentile 30.0 ms, longest 30.0 ms"},
+        {"exhibit", "4 frames: median 55.0 ms, 95th percentile 100.0 ms, longest 100.0 ms"},
+        {"floor", "2 frames: median 20.0 ms, 95th percentile 22.0 ms, longest 22.0 ms"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(times.scenes[i].first, expected[i].scene);
+        EXPECT_EQ(times.scenes[i].second.summary(), expected[i].summary) << expected[i].scene;
+    }
+    EXPECT_EQ(times.whole.seconds.size(), 11u) << "a frame without a scene counts in the whole";
+
+    // The file: the whole visit, then each scene with its own buckets.
+    std::string report = times.report(5);
+    auto at = [&](const std::string& text) { return report.find(text); };
+    ASSERT_NE(at("The whole visit: 11 frames: "), std::string::npos) << report;
+    ASSERT_LT(at("The whole visit: "), at("\nattract: 4 frames: "));
+    ASSERT_LT(at("\nattract: "), at("\nexhibit: 4 frames: "));
+    ASSERT_LT(at("\nexhibit: "), at("\nfloor: 2 frames: "));
+    std::string attract = report.substr(at("\nattract: "), at("\nexhibit: ") - at("\nattract: "));
+    EXPECT_NE(attract.find("   10-15    ms      3 #"), std::string::npos) << attract;
+    EXPECT_NE(attract.find("   30-35    ms      1 #"), std::string::npos) << attract;
+    EXPECT_EQ(attract.find("50-55"), std::string::npos) << "the exhibit's frames are its own";
+
+    std::vector<std::string> lines = times.summaryLines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "frame times: " + times.whole.summary());
+    EXPECT_EQ(lines[1], std::string("frame times in attract: ") + expected[0].summary);
+    EXPECT_EQ(lines[2], "    10-35 ms █   ▃");
+    EXPECT_EQ(lines[5], std::string("frame times in floor: ") + expected[2].summary);
+}
+
+TEST(VisitRecorder, TheOneLineHistogramHasAColumnABucketAndWidensThemToFit) {
+    struct Case {
+        std::vector<double> seconds;
+        int columns;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{0.010, 0.012, 0.030}, 40, "10-35 ms █   ▄"},
+        {{0.010, 0.012, 0.030}, 2, "10-40 ms █▄"},
+        {{0.0042}, 40, "0-5 ms █"},
+        {{0.010, 0.011, 0.012, 0.013, 0.014, 0.015, 0.016, 0.017}, 40, "10-20 ms █▅"},
+        {{}, 40, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameTimes{c.seconds}.histogramLine(5, c.columns), c.line) << c.columns;
+}
+
 TEST(VisitRecorder, WritesTheVideoTheSheetOfItsPartsAndTheFrameTimes) {
     Scratch scratch;
     auto folder = scratch.dir / "out";

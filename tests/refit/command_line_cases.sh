@@ -125,6 +125,11 @@ if [[ "$(ls "$scratch/v2" | tr '\n' ' ')" != "contact-sheet.png frame-times.txt 
     echo "FAILED: the visit's folder holds \"$(ls -A "$scratch/v2" | tr '\n' ' ')\" or no screenshot"
     failures=$((failures + 1))
 fi
+# Its frame times are split per scene: the title scene's three frames have their own section.
+if ! grep -q '^attract: 3 frames: median' "$scratch/v2/frame-times.txt"; then
+    echo "FAILED: no section of the title scene in frame-times.txt: $(cat "$scratch/v2/frame-times.txt")"
+    failures=$((failures + 1))
+fi
 quiet=$(timeout 60 "$refit" --quiet "${visit[@]}" --visit "$scratch/visit.json" --out "$scratch/v3" \
     --track-after 0 2>&1)
 if [[ -n "$quiet" || ! -s "$scratch/v3/visit.mp4" ]]; then

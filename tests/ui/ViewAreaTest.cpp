@@ -7,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RegisterRender.h"
 #include "platform/ui/toolkit/CanvasGroup.h"
+#include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/ViewArea.h"
 
 #include <cmath>
@@ -180,9 +181,14 @@ TEST_F(ViewAreaTest, FramesTheViewBesideTheVisibleControlsAndEasesBackWhenTheyGo
 }
 
 TEST_F(ViewAreaTest, AFramedViewKeepsClearOfWhatReachesOutOfAControl) {
-    // A list on the left whose selected cell's tag reaches out beside it.
+    // A list on the left whose selected cell's tag reaches out beside it. A layout box that
+    // draws nothing and a picture cut off by a mask reach out too, but are not seen.
     SceneObject& list = box("List", *world->findObject("UI"), {0, 0}, {100, 720});
-    SceneObject& tag = box("Tag", list, {100, 300}, {200, 50});
+    SceneObject& tag = image("Tag", list, {100, 300}, {200, 50});
+    box("Content", list, {0, 0}, {400, 720});
+    SceneObject& viewport = box("Viewport", list, {0, 0}, {100, 720});
+    viewport.addComponent<RectMask>();
+    image("Long", viewport, {0, 0}, {500, 100});
     area->controls.emplace_back(list.getComponent<RectTransform>());
     step(0.05f);
     // Framed beside the column, below the tag rather than across it.
@@ -191,10 +197,13 @@ TEST_F(ViewAreaTest, AFramedViewKeepsClearOfWhatReachesOutOfAControl) {
     const UiRect view{{camera->rect.x * 1280, (1 - camera->rect.y - camera->rect.w) * 720},
                       {(camera->rect.x + camera->rect.z) * 1280, (1 - camera->rect.y) * 720}};
     EXPECT_TRUE(view.intersect(ui().screenRectOf(tag)).empty());
-    // Without the column the whole-screen view has room enough: the tag alone does not frame it.
+    // Without the column the whole-screen view has room enough: the tag alone does not frame it,
+    // but the view's centre moves right of it.
     column->setActive(false);
     step(0.05f);
     EXPECT_FALSE(area->target().framed);
+    EXPECT_NEAR(area->target().viewCentre.x, 790.0f / 1280, 1e-5);
+    EXPECT_NEAR(area->target().viewCentre.y, 0.5f, 1e-5);
 }
 
 } // namespace refit::test

@@ -4,6 +4,10 @@
 #include "platform/render/ImageCodec.h"
 #include "platform/assets/AssetStore.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -53,7 +57,56 @@ std::string FrameTimes::histogram(double bucketMs) const {
     return out;
 }
 
-VisitRecorder::VisitRecorder(const std::filesystem::path& folder, int width, int height, int fps)
+std::string FrameTimes::histogramLine(double bucketMs, int columns) const {
+    if (seconds.empty() || !(bucketMs > 0) || columns < 1)
+        return {};
+    auto [shortest, longest] = std::minmax_element(seconds.begin(), seconds.end());
+    double low = std::floor(*shortest * 1000 / bucketMs) * bucketMs;
+    double span = *longest * 1000 - low;
+    double narrow = std::floor(span / bucketMs) + 1;
+    double width = bucketMs * std::ceil(narrow / columns);
+    auto buckets = static_cast<std::size_t>(span / width) + 1;
+    std::vector<int> counts(buckets);
+    for (double s : seconds)
+        ++counts[std::min(buckets - 1, static_cast<std::size_t>((s * 1000 - low) / width))];
+    int most = *std::max_element(counts.begin(), counts.end());
+    static const char* const Heights[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+    std::string bars;
+    for (int count : counts)
+        bars += count == 0 ? " " : Heights[std::clamp((count * 8 + most - 1) / most - 1, 0, 7)];
+    return fmt::format("{:.0f}-{:.0f} ms {}", low, low + static_cast<double>(buckets) * width,
+                       bars);
+}
+
+void VisitFrameTimes::add(const std::string& scene, double seconds) {
+    whole.seconds.push_back(seconds);
+    if (scene.empty())
+        return;
+    auto found = std::find_if(scenes.begin(), scenes.end(),
+                              [&](const auto& entry) { return entry.first == scene; });
+    if (found == scenes.end())
+        found = scenes.insert(scenes.end(), {scene, FrameTimes{}});
+    found->second.seconds.push_back(seconds);
+}
+
+std::string VisitFrameTimes::report(double bucketMs) const {
+    std::string out = "The whole visit: " + whole.histogram(bucketMs);
+    for (const auto& [scene, times] : scenes)
+        out += "\n" + scene + ": " + times.histogram(bucketMs);
+    return out;
+}
+
+std::vector<std::string> VisitFrameTimes::summaryLines() const {
+    std::vector<std::string> lines{"frame times: " + whole.summary()};
+    for (const auto& [scene, times] : scenes) {
+        lines.push_back(fmt::format("frame times in {}: {}", scene, times.summary()));
+        lines.push_back("    " + times.histogramLine());
+    }
+    return lines;
+}
+
+VisitRecorder::VisitRecorder(const std::filesystem::path& folder, int width, int height, int fps,
+                             const std::string& soundLanguage)
     : folder_(folder), partial_(folder / "visit.mp4.partial"), width_(width), height_(height),
       fps_(fps) {
     if (width < 16 || height < 16 || fps <= 0)
@@ -72,8 +125,15 @@ VisitRecorder::VisitRecorder(const std::filesystem::path& folder, int width, int
     options.keyframeEvery = fps * 2;
     options.crf = 23;
     options.lowMemory = true;
-    options.languages.clear(); // pictures only
+    options.languages = {soundLanguage};
+    options.sampleRate = SampleRate;
+    options.audioBitrate = 32000;
+    // A caption is written once it ends; a second of waiting packets is enough.
+    options.interleaveSeconds = 1;
     video_ = std::make_unique<clips::Mp4Writer>(partial_.string(), options);
+    // FFmpeg's own lines would land among a person's console lines; every failure the recording
+    // meets is reported in its own words.
+    av_log_set_level(AV_LOG_QUIET);
     // Until the script names its first part, the visit is one part.
     label_ = "the visit";
     partOpen_ = true;
@@ -100,7 +160,26 @@ void VisitRecorder::beginPart(double, const std::string& label) {
     partOpen_ = true;
 }
 
+void VisitRecorder::closeCaption() {
+    if (!caption_.empty() && frames_ > captionFrom_)
+        video_->addCaption(0, static_cast<double>(captionFrom_) / fps_,
+                           static_cast<double>(frames_ - captionFrom_) / fps_, caption_);
+    caption_.clear();
+}
+
+std::size_t VisitRecorder::samplesForNextFrame() const {
+    auto at = [&](std::int64_t frame) { return frame * SampleRate / fps_; };
+    return static_cast<std::size_t>(at(frames_ + 1) - at(frames_));
+}
+
 void VisitRecorder::addFrame(const Texture& frame, double time, double playSeconds) {
+    VisitFrame content;
+    content.time = time;
+    content.playSeconds = playSeconds;
+    addFrame(frame, content);
+}
+
+void VisitRecorder::addFrame(const Texture& frame, const VisitFrame& content) {
     if (frame.width() != width_ || frame.height() != height_ || frame.pixels().empty())
         throw std::invalid_argument(fmt::format("a {}x{} frame in a {}x{} recording", frame.width(),
                                                 frame.height(), width_, height_));
@@ -114,16 +193,25 @@ void VisitRecorder::addFrame(const Texture& frame, double time, double playSecon
                         even_.data() + static_cast<std::size_t>(y) * w * 4);
         rgba = even_.data();
     }
+    sound_.assign(samplesForNextFrame(), 0);
+    std::copy_n(content.sound.begin(), std::min(sound_.size(), content.sound.size()),
+                sound_.begin());
+    if (content.caption != caption_) {
+        closeCaption();
+        caption_ = content.caption;
+        captionFrom_ = frames_;
+    }
     try {
+        video_->appendSound(0, sound_);
         video_->addFrame(rgba);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(fmt::format("{} (recording the visit)", e.what()));
     }
     ++frames_;
-    times_.seconds.push_back(playSeconds);
+    times_.add(content.scene, content.playSeconds);
     if (partOpen_) {
         last_ = scaledPicture(frame, SheetCellWidth);
-        lastTime_ = time;
+        lastTime_ = content.time;
         haveLast_ = true;
     }
 }
@@ -136,6 +224,7 @@ VisitFiles VisitRecorder::finish() {
     files.frameTimes = folder_ / "frame-times.txt";
     files.frames = frames_;
     files.seconds = static_cast<double>(frames_) / fps_;
+    closeCaption();
     video_->finish();
     video_.reset();
     std::error_code error;
@@ -153,8 +242,9 @@ VisitFiles VisitRecorder::finish() {
     try {
         writeFileAtomically(files.frameTimes.string(),
                             "How long each frame of the visit took to play (stepping the world "
-                            "and drawing it), in buckets of 5 ms\n" +
-                                times_.histogram());
+                            "and drawing it), in buckets of 5 ms, for the whole visit and for each "
+                            "scene\n\n" +
+                                times_.report());
     } catch (const std::exception& e) {
         throw std::runtime_error(e.what());
     }

@@ -12,6 +12,7 @@
 #include "platform/scene/JsonText.h"
 #include "refit/Console.h"
 #include "refit/TrackAfter.h"
+#include "refit/VisitCapture.h"
 #include "refit/VisitRecorder.h"
 
 #include <fmt/format.h>
@@ -148,7 +149,8 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     InterruptGuard guard; // before the partial video exists
     std::unique_ptr<VisitRecorder> recorder;
     try {
-        recorder = std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps);
+        recorder = std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps,
+                                                   soundLanguageTag(world.assets().language()));
     } catch (const std::exception& e) {
         std::cerr << fmt::format("refit run: --out {}\n", e.what());
         return 1;
@@ -176,6 +178,7 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     std::optional<TrackAfter> trackAfter;
     if (options.trackAfterGiven)
         trackAfter.emplace(world, options.trackAfter);
+    VisitCapture capture;
     double played = 0;
     double nextFrame = 0; // --frames: the time of the next frame written
     int written = 0;
@@ -188,7 +191,9 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
         Texture picture = screen.readPixels();
         double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
         console.frame(world);
-        recorder->addFrame(picture, world.time().realTime, took);
+        VisitFrame content = capture.capture(world, recorder->samplesForNextFrame());
+        content.playSeconds = took;
+        recorder->addFrame(picture, content);
         if (length > 0)
             console.progress(++played / length, part);
         if (trackAfter)
@@ -224,7 +229,8 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
         std::cerr << fmt::format("refit run: {}\n", e.what());
         return 1;
     }
-    console.say(fmt::format("frame times: {}", recorder->frameTimes().summary()));
+    for (const std::string& line : recorder->frameTimes().summaryLines())
+        console.say(line);
     console.say(fmt::format("wrote {} ({} frames, {:.1f} s)", files.video.string(), files.frames,
                             files.seconds));
     if (!files.sheet.empty())

@@ -237,6 +237,8 @@ void VideoPlayer::Prepare() {
             decoder->seek(time_);
         }
         decoder_ = std::move(decoder);
+        location_ = location;
+        locationProtocols_ = whitelist;
     });
     if (!ok) {
         release();
@@ -373,6 +375,8 @@ void VideoPlayer::release() {
     prepareCompletedPending_ = false;
     audio_.reset();
     decoder_.reset();
+    location_.clear();
+    locationProtocols_.clear();
     frameIndex_ = -1;
     frameTime_ = 0;
     time_ = 0;

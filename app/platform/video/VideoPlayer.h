@@ -94,6 +94,10 @@ public:
     // The language tag of the sound played ("eng", "fra"): the stream in the assets' language
     // when the clip carries several; empty before preparation or without a tagged sound.
     std::string audioLanguage() const;
+    // What the prepared clip was opened from (a file: URL, or a URL of an allowed protocol) and
+    // through which protocols; empty before preparation.
+    const std::string& location() const { return location_; }
+    const std::string& locationProtocols() const { return locationProtocols_; }
     // Frames per second and picture size of the prepared clip; 0 before preparation.
     double frameRate() const;
     int width() const;
@@ -137,6 +141,7 @@ private:
     bool decode(const char* operation, F&& step);
 
     std::string url_;
+    std::string location_, locationProtocols_;
     std::unique_ptr<ffmpeg::VideoDecoder> decoder_;
     std::unique_ptr<ffmpeg::AudioOutput> audio_;
     std::shared_ptr<Texture> texture_;

@@ -35,6 +35,18 @@ const char* const AssHeader =
     "\r\n\r\n[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
     "Effect, Text\r\n";
 
+// A caption's lines as an ASS event's text: line breaks are written \N.
+std::string assText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\N";
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
 struct Caption {
     double start, duration;
     std::string text;
@@ -57,7 +69,8 @@ struct Mp4Writer::State {
         AVStream* audioStream = nullptr;
         AVFrame* audioFrame = nullptr;
         std::vector<std::int16_t> samples;
-        std::size_t sent = 0; // samples encoded so far
+        std::size_t dropped = 0; // samples encoded and no longer kept, before samples[0]
+        std::size_t sent = 0;    // samples encoded so far
         AVCodecContext* text = nullptr;
         AVStream* textStream = nullptr;
         std::vector<Caption> captions;
@@ -102,7 +115,9 @@ struct Mp4Writer::State {
             auto* out = reinterpret_cast<float*>(l.audioFrame->data[0]);
             for (int i = 0; i < frameSize; ++i) {
                 std::size_t at = l.sent + static_cast<std::size_t>(i);
-                out[i] = at < l.samples.size() && at < target ? l.samples[at] / 32768.0f : 0.0f;
+                out[i] = at >= l.dropped && at - l.dropped < l.samples.size() && at < target
+                             ? l.samples[at - l.dropped] / 32768.0f
+                             : 0.0f;
             }
             l.audioFrame->pts = static_cast<std::int64_t>(l.sent);
             if (int r = avcodec_send_frame(l.audio, l.audioFrame); r < 0)
@@ -115,7 +130,7 @@ struct Mp4Writer::State {
     void sendCaptions(Language& l, double until) {
         while (l.captionsSent < l.captions.size() && l.captions[l.captionsSent].start <= until) {
             const Caption& c = l.captions[l.captionsSent++];
-            std::string line = "0,0,Default,,0,0,0,," + c.text;
+            std::string line = "0,0,Default,,0,0,0,," + assText(c.text);
             AVSubtitleRect rect{};
             rect.type = SUBTITLE_ASS;
             rect.ass = line.data();
@@ -254,6 +269,9 @@ Mp4Writer::Mp4Writer(const std::string& file, const Mp4Options& options)
     s.sws =
         sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width,
                        options.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (options.interleaveSeconds > 0)
+        s.format->max_interleave_delta =
+            static_cast<std::int64_t>(options.interleaveSeconds * AV_TIME_BASE);
     if (int r = avio_open(&s.format->pb, file.c_str(), AVIO_FLAG_WRITE); r < 0)
         s.fail("cannot open the file for writing", r);
     AVDictionary* mux = nullptr;
@@ -267,7 +285,21 @@ Mp4Writer::Mp4Writer(const std::string& file, const Mp4Options& options)
 Mp4Writer::~Mp4Writer() = default;
 
 void Mp4Writer::setSound(std::size_t language, std::vector<std::int16_t> samples) {
-    s_->languages.at(language).samples = std::move(samples);
+    auto& l = s_->languages.at(language);
+    l.samples = std::move(samples);
+    l.dropped = 0;
+}
+
+void Mp4Writer::appendSound(std::size_t language, const std::vector<std::int16_t>& samples) {
+    auto& l = s_->languages.at(language);
+    // What is encoded goes once it is most of what is kept, so the copy stays cheap.
+    std::size_t encoded = std::min(l.sent - std::min(l.sent, l.dropped), l.samples.size());
+    if (encoded > 0 && encoded * 2 >= l.samples.size()) {
+        l.samples.erase(l.samples.begin(),
+                        l.samples.begin() + static_cast<std::ptrdiff_t>(encoded));
+        l.dropped += encoded;
+    }
+    l.samples.insert(l.samples.end(), samples.begin(), samples.end());
 }
 
 void Mp4Writer::addCaption(std::size_t language, double start, double duration,

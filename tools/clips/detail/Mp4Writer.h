@@ -20,6 +20,10 @@ struct Mp4Options {
     int sampleRate = 22050; // mono sound
     int audioBitrate = 16000;
     std::vector<std::string> languages{"eng", "fra"}; // one sound and one subtitle stream each
+    // How far apart in time the muxer lets its streams' packets get before it writes them (0:
+    // FFmpeg's default, 10 s). Captions added once they end would otherwise keep that much video
+    // waiting in memory.
+    double interleaveSeconds = 0;
 };
 
 class Mp4Writer {
@@ -34,6 +38,9 @@ public:
     void addFrame(const std::uint8_t* rgba);
     // The whole sound of language `language` (an index into options.languages), mono samples.
     void setSound(std::size_t language, std::vector<std::int16_t> samples);
+    // More sound after what was given so far, for a recording made as it plays: what is encoded
+    // is not kept. Sound missing when a frame needs it is silence.
+    void appendSound(std::size_t language, const std::vector<std::int16_t>& samples);
     // A caption shown from `start` for `duration` seconds.
     void addCaption(std::size_t language, double start, double duration, const std::string& text);
     // Encodes the sound and captions, flushes, writes the trailer. Throws on failure.

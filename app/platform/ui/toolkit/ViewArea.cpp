@@ -4,6 +4,8 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/World.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/RectTransform.h"
 #include "platform/ui/toolkit/UiSystem.h"
 
@@ -131,17 +133,23 @@ void ViewArea::bind(TypeBuilder<ViewArea>& t) {
 }
 
 namespace {
-// The rectangles of the visible parts below a control that reach out of it (a carousel cell's
-// tag beside the list), clipped to the screen.
-void collectOutreach(const SceneObject& object, const UiRect& control, const UiRect& screen,
+// The rectangles of the visible graphics below a control that reach out of it (a carousel
+// cell's tag beside the list), clipped to the screen and to the masks they are drawn through.
+void collectOutreach(const SceneObject& object, const UiRect& control, const UiRect& clip,
                      const UiSystem& ui, std::vector<UiRect>& out) {
     for (const auto& child : object.children()) {
         if (!child->activeInHierarchy() || ui.alphaOf(*child) < VisibleAlpha)
             continue;
-        UiRect r = ui.screenRectOf(*child).intersect(screen);
-        if (!r.empty() && r.intersect(control) != r)
-            out.push_back(r);
-        collectOutreach(*child, control, screen, ui, out);
+        const UiRect own = ui.screenRectOf(*child);
+        const Graphic* graphic = child->getComponent<Graphic>();
+        if (graphic && graphic->isActiveAndEnabled() && graphic->color().a >= VisibleAlpha) {
+            UiRect r = own.intersect(clip);
+            if (!r.empty() && r.intersect(control) != r)
+                out.push_back(r);
+        }
+        const RectMask* mask = child->getComponent<RectMask>();
+        collectOutreach(*child, control, mask && mask->enabled() ? clip.intersect(own) : clip, ui,
+                        out);
     }
 }
 } // namespace
@@ -162,7 +170,8 @@ void ViewArea::onFrame() {
         UiRect r = ui->screenRectOf(rt->sceneObject()).intersect(whole);
         if (!r.empty())
             rects.push_back(r);
-        collectOutreach(rt->sceneObject(), r, whole, *ui, outreach);
+        const RectMask* mask = rt->sceneObject().getComponent<RectMask>();
+        collectOutreach(rt->sceneObject(), r, mask && mask->enabled() ? r : whole, *ui, outreach);
     }
     const float aspect = usable(camera->pictureAspect) ? camera->pictureAspect : pictureAspect;
     if (!placed_ || rects != seen_ || outreach != seenOutreach_ || screen != seenScreen_ ||
@@ -171,16 +180,19 @@ void ViewArea::onFrame() {
         seenOutreach_ = std::move(outreach);
         seenScreen_ = screen;
         seenAspect_ = aspect;
-        // The controls decide whether the whole-screen view leaves enough free; a framed view
-        // keeps clear of what reaches out of them too.
+        // The controls decide whether the whole-screen view leaves enough free; the view is then
+        // placed clear of what reaches out of them too, as far as that leaves room.
         free_ = largestFreeRect(screen, seen_, aspect);
         ViewPlacement next = chooseViewPlacement(screen, free_, aspect, minimumShare);
-        if (next.framed && !seenOutreach_.empty()) {
+        if (!seenOutreach_.empty()) {
             std::vector<UiRect> all = seen_;
             all.insert(all.end(), seenOutreach_.begin(), seenOutreach_.end());
-            free_ = largestFreeRect(screen, all, aspect);
-            // Framed whatever that rectangle's share: more than all of the picture.
-            next = chooseViewPlacement(screen, free_, aspect, 2);
+            if (UiRect clear = largestFreeRect(screen, all, aspect); !clear.empty()) {
+                free_ = clear;
+                // More than all of the picture: framed whatever this rectangle's share, or
+                // whole whatever it is, as the controls decided.
+                next = chooseViewPlacement(screen, free_, aspect, next.framed ? 2.0f : 0.0f);
+            }
         }
         if (!placed_ || next != to_) {
             from_ = placed_ ? now_ : next;

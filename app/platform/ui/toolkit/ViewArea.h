@@ -1,14 +1,14 @@
 #pragma once
 // Keeps the main 3D view clear of the interface. On the camera's object, it reads the screen
 // rectangles of the interface objects it lists (only those active, laid out and not faded out
-// count) and finds the largest rectangle of the screen they leave free. Visible parts that reach
-// out of a listed object (a carousel cell's tag beside the list) do not decide the framing, but
-// a framed view keeps clear of them too. Where the whole-screen
+// count) and finds the largest rectangle of the screen they leave free. Where the whole-screen
 // view shows enough of the camera picture inside that rectangle (minimumShare of it), the view
 // stays on the whole screen with its centre (Camera.viewCentre) in the free rectangle's middle;
 // otherwise the view is framed into the free rectangle with the picture's shape (Camera.rect),
 // the camera's clear colour around it, so that the whole picture is seen and nothing covers
-// it. A real camera cannot see wider: framing shows the picture smaller instead.
+// it. A real camera cannot see wider: framing shows the picture smaller instead. Visible parts
+// that reach out of a listed object (a carousel cell's tag beside the list) do not decide the
+// framing, but the view is placed clear of them too, framed or centred beside them.
 //
 // Changes ease over easeSeconds (real time); the choice is worked out again only when the
 // rectangles, the screen or the picture's shape change.
