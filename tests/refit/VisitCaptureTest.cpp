@@ -237,6 +237,23 @@ TEST_F(VisitCaptureTest, TheRecordingHasTheClipsSoundWhileItPlaysAndTheCaptionsS
     }
 }
 
+TEST_F(VisitCaptureTest, AFrenchVisitorIsRecordedHearingTheFrenchNarration) {
+    Project p = project.world->project();
+    p.settings.language = "fr";
+    project.world->setProject(p);
+    recorder =
+        std::make_unique<VisitRecorder>(project.dir() / "fr", 32, 32, Fps, soundLanguageTag("fr"));
+    start("clips/clip0.mp4", 2.0);
+    play(45);
+    ASSERT_EQ(player->audioLanguage(), "fra");
+    Recorded r = readBack(finish());
+    EXPECT_EQ(r.kinds[1], "audio:aac:fra");
+    Recorded french = readBack(project.dir() / "clips/clip0.mp4", "fra");
+    Recorded english = readBack(project.dir() / "clips/clip0.mp4", "eng");
+    EXPECT_GT(envelopeLikeness(r.sound, 0, french.sound, clipTimes[0], r.rate, 1.45), 0.95);
+    EXPECT_LT(envelopeLikeness(r.sound, 0, english.sound, clipTimes[0], r.rate, 1.45), 0.8);
+}
+
 TEST_F(VisitCaptureTest, AClipWhoseSoundCannotBeReadIsSilenceAndTheRecordingFinishes) {
     // A clip that cannot be prepared plays nothing; one removed after the player opened it
     // plays on, but its sound cannot be read for the recording: an error, once, naming it.
