@@ -6,8 +6,10 @@
 #   scripts/peak-rss.sh [--cores 0-1] [--seconds S] [--refit build/tools/refit/refit] [PROJECT]
 #
 # Without --seconds the whole visit plays and is recorded (into a temporary folder, removed
-# after); --seconds S plays the project's first scene for S seconds instead. --cores pins the
-# run (taskset list syntax), so that the rasterizer and the encoder get that many threads.
+# after); --seconds S plays the project's first scene for S seconds instead, or the scene file
+# given as PROJECT (`--seconds 0.05 assets/scenes/exhibit.json`: the exhibit's start). --cores
+# pins the run (taskset list syntax), so that the rasterizer and the encoder get that many
+# threads.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,13 +22,21 @@ while [[ $# -gt 0 ]]; do
     --cores) cores=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --refit) refit=$2; shift 2 ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peak-rss.sh: unknown option $1" >&2; exit 2 ;;
     *) project=$1; shift ;;
     esac
 done
 [[ -x $refit ]] || { echo "peak-rss.sh: no refit host at $refit (build first)" >&2; exit 1; }
-[[ -d $project ]] || { echo "peak-rss.sh: no project folder at $project" >&2; exit 1; }
+if [[ -f $project && -n $seconds ]]; then
+    :
+elif [[ -f $project ]]; then
+    echo "peak-rss.sh: a scene file plays for --seconds S only" >&2
+    exit 2
+elif [[ ! -d $project ]]; then
+    echo "peak-rss.sh: no project folder or scene file at $project" >&2
+    exit 1
+fi
 
 pin=()
 [[ -n $cores ]] && pin=(taskset -c "$cores")
@@ -56,4 +66,5 @@ printf 'peak RSS %d MB (at the peak about %d MB anonymous, %d MB files), %s mino
     $((kb / 1024)) $((anon / 1024)) $((file / 1024)) "$faults"
 label="the visit"
 [[ -n $seconds ]] && label="the first scene for $seconds s"
+[[ -f $project ]] && label="$(basename "$project") for $seconds s"
 printf '%.1f s wall, %s%s\n' "$(echo "$end - $start" | bc)" "$label" "${cores:+ on cores $cores}"

@@ -37,6 +37,16 @@ public:
 };
 void Recorder::bind(TypeBuilder<Recorder>&) {}
 
+// Moves the main camera's view in the frame phase, as layout does, after the AR camera has cut
+// its picture for the frame.
+class ViewMover : public Component {
+    REFIT_TYPE(ViewMover, Component)
+public:
+    Vec4 rect{0, 0, 1, 1};
+    void onFrame() override { getComponent<Camera>()->rect = rect; }
+};
+void ViewMover::bind(TypeBuilder<ViewMover>&) {}
+
 // A device that stops delivering after some frames, and comes back when reopened.
 class StoppingSource : public SyntheticCameraSource {
 public:
@@ -58,6 +68,7 @@ class ImageTrackingSystemTest : public WorldTest {
 protected:
     ImageTrackingSystemTest() {
         TypeRegistry::instance().add<Recorder>();
+        TypeRegistry::instance().add<ViewMover>();
         Graphics::of(*world).setScreenSize(640, 480);
         SceneObject& eye = createObject("Main Camera");
         camera = &eye.addComponent<Camera>();
@@ -180,6 +191,18 @@ TEST_F(ImageTrackingSystemTest, AViewFramedIntoPartOfTheScreenShowsTheWholePictu
     ASSERT_TRUE(camera->backgroundTexture);
     EXPECT_EQ(camera->backgroundTexture->width(), 640);
     EXPECT_EQ(camera->backgroundTexture->height(), 480);
+
+    // The view moved to a wide box after the picture was read: the picture drawn in that frame
+    // is cut for the wide box already, and the field of view goes with it.
+    ViewMover& mover = camera->sceneObject().addComponent<ViewMover>();
+    mover.rect = {0, 0.3f, 1, 720.0f * 9 / 16 / 1280};
+    step(1.0f / 30);
+    const PixelRect wide = camera->viewportFor(720, 1280);
+    ASSERT_EQ(wide, (PixelRect{0, 384, 720, 405}));
+    EXPECT_EQ(camera->backgroundTexture->width(), 640);
+    EXPECT_EQ(camera->backgroundTexture->height(), 360);
+    EXPECT_FLOAT_EQ(camera->fieldOfView,
+                    ImageTrackingSystem::find(*world)->fieldOfViewFor(wide.width, wide.height));
 }
 
 TEST_F(ImageTrackingSystemTest, ThePictureShownIsCentredOnThePrincipalPoint) {

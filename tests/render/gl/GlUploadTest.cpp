@@ -1,9 +1,13 @@
 // What the device keeps of CPU data: a texture that changes every frame (a camera picture) shows
 // each new picture, also once it is streamed in place and when its size changes; a texture that
-// releases its pixels after upload stays drawn; meshes keep
-// their sub-mesh ranges and their lighting in the device's compact vertex format.
+// releases its pixels after upload stays drawn; a dead texture's storage goes before the next new
+// one is uploaded; meshes keep their sub-mesh ranges and their lighting in the device's compact
+// vertex format.
 
 #include "render/RenderFixture.h"
+
+#include "platform/render/FramePlan.h"
+#include "platform/render/gl/GlDevice.h"
 
 namespace refit::test {
 namespace {
@@ -77,6 +81,46 @@ TEST_F(GlUploadTest, ATextureReleasedAfterUploadStaysDrawnAndTakesNewPixels) {
     frame();
     expectCentre(0, 255, 0, "pixels set again");
     EXPECT_TRUE(picture->pixelsReleased());
+}
+
+// A scene that swaps its pictures within a frame (a new camera view's cards) holds one set, not
+// both; the picture drawn after the swap is the new one, drawn from the device's copy.
+TEST_F(GlUploadTest, ADeadTexturesStorageGoesBeforeTheNextNewOneIsUploaded) {
+    GlDevice& device = GlDevice::instance();
+    RenderImage target(RenderImageDesc{4, 4, 0});
+    auto draw = [&](const std::shared_ptr<Texture>& picture) {
+        FramePlan plan;
+        RenderPass pass;
+        pass.target = &target;
+        pass.width = pass.height = 4;
+        plan::Background background;
+        background.texture = picture;
+        pass.ops.emplace_back(std::move(background));
+        plan.passes.push_back(std::move(pass));
+        device.execute(plan);
+    };
+    auto solid = [](std::uint8_t r, std::uint8_t g) {
+        auto t = std::make_shared<Texture>(4, 4);
+        auto& px = t->editPixels();
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            px[i] = r, px[i + 1] = g, px[i + 2] = 0, px[i + 3] = 255;
+        t->setReleaseAfterUpload(true);
+        return t;
+    };
+    device.collectGarbage(); // what earlier tests left
+    auto old = solid(255, 0);
+    draw(old);
+    const std::size_t held = device.textureCount();
+    old.reset();
+    auto next = solid(0, 255);
+    draw(next);
+    EXPECT_EQ(device.textureCount(), held) << "the dead picture's storage is still held";
+    draw(next);
+    std::vector<std::uint8_t> px = device.readPixels(target);
+    ASSERT_EQ(px.size(), 4u * 4 * 4);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_TRUE(next->pixelsReleased());
 }
 
 TEST_F(GlUploadTest, SubMeshRangesAndLightingSurviveTheCompactVertices) {

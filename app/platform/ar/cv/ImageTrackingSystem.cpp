@@ -228,6 +228,21 @@ void ImageTrackingSystem::input() {
     placeContent(targets);
 }
 
+void ImageTrackingSystem::animate() {
+    if (!active_ || !hasPicture_ || !tracker_ || frame_.color.empty())
+        return;
+    Camera* camera = Camera::main(world_);
+    if (!camera)
+        return;
+    const PixelRect view = mainViewport(world_);
+    if (view.width == pictureWidth_ && view.height == pictureHeight_ &&
+        camera->viewCentre == pictureCentre_)
+        return;
+    updateTexture(frame_, view.width, view.height);
+    camera->fieldOfView = fieldOfViewFor(pictureWidth_, pictureHeight_);
+    visibleRegionFor(pictureWidth_, pictureHeight_, pictureCentre_, camera->lensShift);
+}
+
 void ImageTrackingSystem::applyReports(const std::vector<TrackedTarget*>& targets) {
     for (TrackedTarget* t : targets) {
         auto it = targetIndex_.find(t->targetName);

@@ -58,6 +58,10 @@ public:
                                         const TrackerSettings& settings = {});
 
     void input() override;
+    // Cuts the last picture again when the main camera's view changed shape or centre since the
+    // input phase (layout moves it in the frame phase), so that the picture drawn and the scene
+    // over it are cut for the same view.
+    void animate() override;
     void shutdown() override;
 
     CameraSource* source() const { return source_.get(); }

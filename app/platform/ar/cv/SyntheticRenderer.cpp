@@ -107,8 +107,12 @@ bool SyntheticRenderer::draw(RenderDevice& device, const CameraIntrinsics& k,
         RenderImageDesc desc;
         desc.width = k.width;
         desc.height = k.height;
-        desc.depthBits = 24;
-        desc.antiAliasing = 4; // card edges as a lens blends them, not stair-stepped
+        // No depth: the quads are drawn back to front by their order (the floor, then the cards
+        // lying on it), and a 720p depth image of 4 samples would be 14.75 MB for nothing.
+        desc.depthBits = 0;
+        // Card edges as a lens blends them, not stair-stepped: with one sample a corner lands
+        // up to 0.4 px off its pose. Fewer than 4 samples the rasterizer gives as 4.
+        desc.antiAliasing = 4;
         target_ = std::make_unique<RenderImage>(desc);
     }
     FramePlan plan;

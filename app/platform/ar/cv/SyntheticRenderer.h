@@ -46,8 +46,9 @@ public:
 
     // The BGR pictures the quads show, uploaded once.
     void setPictures(const std::vector<cv::Mat>& pictures);
-    // Draws the quads in order over a clear of the background colour (BGR) and reads the picture
-    // back into out (BGR). False with the reason in error when the device gave no picture.
+    // Draws the quads in order, each over those before it (no depth test: give them back to
+    // front), over a clear of the background colour (BGR) and reads the picture back into out
+    // (BGR). False with the reason in error when the device gave no picture.
     bool draw(RenderDevice& device, const CameraIntrinsics& k, const cv::Scalar& background,
               const std::vector<Quad>& quads, cv::Mat& out, std::string& error);
 

@@ -157,6 +157,8 @@ GlDevice::~GlDevice() {
         return;
     for (void* sync : framesInFlight_)
         glDeleteSync(static_cast<GLsync>(sync));
+    for (void* sync : piecesInFlight_)
+        glDeleteSync(static_cast<GLsync>(sync));
     glDeleteFramebuffers(1, &smoothFbo_);
     glDeleteTextures(1, &smoothTexture_);
 }
@@ -171,6 +173,24 @@ void GlDevice::endFrame() {
         glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
         glDeleteSync(oldest);
         framesInFlight_.pop_front();
+    }
+}
+
+void GlDevice::submitted(std::size_t triangles) {
+    pieceTriangles_ += triangles;
+    if (pieceTriangles_ < TrianglesPerPiece)
+        return;
+    pieceTriangles_ = 0;
+    // A fence sends what was queued to the rasterizer, which draws it while the next piece is
+    // queued.
+    if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        piecesInFlight_.push_back(sync);
+    while (piecesInFlight_.size() > MaxPiecesInFlight) {
+        constexpr GLuint64 FiveSeconds = 5'000'000'000;
+        auto oldest = static_cast<GLsync>(piecesInFlight_.front());
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
+        glDeleteSync(oldest);
+        piecesInFlight_.pop_front();
     }
 }
 
@@ -232,6 +252,8 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
         texture.pixels().size() < static_cast<std::size_t>(texture.width()) *
                                       static_cast<std::size_t>(texture.height()) * 4)
         return whiteTexture_;
+    if (owner && !textures_.contains(&texture))
+        dropDeadTextures();
     auto& e = textures_[&texture];
     bool sameOwner = owner
                          ? (e.owned && !e.owner.owner_before(owner) && !owner.owner_before(e.owner))
@@ -558,6 +580,7 @@ void GlDevice::executePass(const FramePlan& plan, const RenderPass& pass) {
                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(o.firstIndex) *
                                                     mesh->indexSize));
                         ++drawCalls_;
+                        submitted(count / 3);
                     }
                     glBindVertexArray(0);
                 } else if constexpr (std::is_same_v<O, plan::Blit>) {
@@ -894,6 +917,16 @@ std::vector<std::uint8_t> GlDevice::readWindowPixels(int width, int height) {
 
 void GlDevice::finish() {
     glFinish();
+}
+
+void GlDevice::dropDeadTextures() {
+    std::erase_if(textures_, [](const auto& entry) {
+        const TextureEntry& e = entry.second;
+        if (!e.owned || !e.owner.expired())
+            return false;
+        glDeleteTextures(1, &e.id);
+        return true;
+    });
 }
 
 void GlDevice::collectGarbage() {

@@ -62,8 +62,18 @@ public:
     // loop that never presents (headless) cannot queue work, and memory, without bound.
     void endFrame();
     static constexpr std::size_t MaxFramesInFlight = 2;
+    // Within a frame, drawing goes to the device in pieces of about this many triangles, and
+    // at most MaxPiecesInFlight pieces wait for it: a software rasterizer holds every queued
+    // triangle with its set-up data (some 350 bytes each) until it has drawn it, so a frame of
+    // the whole specimen drawn twice would otherwise hold some 60 MB at once. Smaller pieces
+    // gain little more (the explode scene's heap peak: 117 MB unsplit, 73 at 24k, 65 at 12k,
+    // 65 at 6k).
+    static constexpr std::size_t TrianglesPerPiece = 12'000;
+    static constexpr std::size_t MaxPiecesInFlight = 2;
     // Draw calls since the last resetStats (benchmarks read it).
     std::uint64_t drawCalls() const { return drawCalls_; }
+    // Textures the device holds storage for.
+    std::size_t textureCount() const { return textures_.size(); }
     void resetStats() { drawCalls_ = 0; }
     // For benchmarks: while set, every pass is waited for to its end and reported with the
     // seconds it took, on the clock and in processor time of the whole process (all rasterizer
@@ -79,6 +89,9 @@ private:
     void bindTarget(RenderImage& target);
     void resolve(detail::GlImage& image);
     unsigned textureOf(const Texture& texture, const std::shared_ptr<Texture>& owner);
+    // Frees the storage of textures that no longer exist before a new one is uploaded: a scene
+    // that replaces its pictures would otherwise hold both sets until the frame's end.
+    void dropDeadTextures();
     detail::GlMesh* meshOf(const std::shared_ptr<Mesh>& mesh);
     detail::GlProgram* programOf(const Shader& shader, int pass);
     void executePass(const FramePlan& plan, const RenderPass& pass);
@@ -95,6 +108,9 @@ private:
     // A copy of source into target brings the geometry source holds along.
     void carryDrawnRect(const Texture& source, RenderImage& target);
     void fullscreenQuad();
+    // Counts triangles just submitted; once a piece is full, sends it to the device and waits
+    // for the oldest piece beyond MaxPiecesInFlight.
+    void submitted(std::size_t triangles);
 
     struct TextureEntry {
         std::weak_ptr<Texture> owner;
@@ -123,6 +139,8 @@ private:
     std::size_t uiCapacity_ = 0; // bytes
     std::vector<float> uiVertices_;
     std::deque<void*> framesInFlight_; // GLsync objects
+    std::deque<void*> piecesInFlight_; // GLsync objects
+    std::size_t pieceTriangles_ = 0;
     std::uint64_t drawCalls_ = 0;
     PassObserver passObserver_;
     // The image whose framebuffer is bound for drawing; nullptr when unknown.
