@@ -92,6 +92,13 @@ TEST(ViewAreaGeometry, TheViewStaysWholeWhileItShowsEnoughOfThePictureElseItIsFr
          {{88, 68}, {1064, 596}},
          Wide,
          {{0, 0, 1, 1}, {576.0f / 1280, 1 - 332.0f / 720}, false}},
+        // A 4:3 camera on the same screen: the whole screen already hides a quarter of its
+        // height, yet the interface leaves as much of the view free as above: whole.
+        {"rows and the carousel, a 4:3 picture",
+         {1280, 720},
+         {{88, 68}, {1064, 596}},
+         4.0f / 3,
+         {{0, 0, 1, 1}, {576.0f / 1280, 1 - 332.0f / 720}, false}},
         // 760 of 1280 columns is too little: the picture, 760 × 427.5, in the free part's middle.
         {"a column on the right",
          {1280, 720},
@@ -113,7 +120,8 @@ TEST(ViewAreaGeometry, TheViewStaysWholeWhileItShowsEnoughOfThePictureElseItIsFr
          {}},
     };
     for (const Case& c : cases) {
-        ViewPlacement p = chooseViewPlacement(c.screen, c.free, c.aspect, 0.62f);
+        ViewPlacement p = placeView(c.screen, c.free, c.aspect,
+                                    viewIsFramed(c.screen, c.free, c.aspect, 0.65f, 0.6f));
         EXPECT_EQ(p.framed, c.expected.framed) << c.what;
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(p.rect[i], c.expected.rect[i], 1e-5) << c.what << " rect " << i;

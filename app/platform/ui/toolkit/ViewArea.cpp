@@ -103,15 +103,26 @@ float shareShownIn(Vec2 screen, const UiRect& free, float aspect) {
     return std::clamp(std::min(size.x / (scale * aspect), size.y / scale), 0.0f, 1.0f);
 }
 
-ViewPlacement chooseViewPlacement(Vec2 screen, const UiRect& free, float aspect,
-                                  float minimumShare) {
+bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, float minimumShare,
+                  float minimumWholeShare) {
+    if (!usable(screen.x) || !usable(screen.y) || free.empty())
+        return false;
+    if (!usable(aspect))
+        aspect = screen.x / screen.y;
+    if (shareShownIn(screen, {{0, 0}, screen}, aspect) < minimumWholeShare)
+        return true;
+    const Vec2 size = free.intersect({{0, 0}, screen}).size();
+    return std::min(size.x / screen.x, size.y / screen.y) < minimumShare;
+}
+
+ViewPlacement placeView(Vec2 screen, const UiRect& free, float aspect, bool framed) {
     ViewPlacement p;
     if (!usable(screen.x) || !usable(screen.y) || free.empty())
         return p;
     if (!usable(aspect))
         aspect = screen.x / screen.y;
     const Vec2 centre = free.center();
-    if (shareShownIn(screen, free, aspect) >= minimumShare) {
+    if (!framed) {
         // Screen rows run down, the view's up.
         p.viewCentre = {centre.x / screen.x, 1 - centre.y / screen.y};
         return p;
@@ -128,6 +139,7 @@ void ViewArea::bind(TypeBuilder<ViewArea>& t) {
     t.requiresComponent<Camera>();
     t.field("controls", &ViewArea::controls)
         .field("minimumShare", &ViewArea::minimumShare)
+        .field("minimumWholeShare", &ViewArea::minimumWholeShare)
         .field("pictureAspect", &ViewArea::pictureAspect)
         .field("easeSeconds", &ViewArea::easeSeconds);
 }
@@ -183,15 +195,14 @@ void ViewArea::onFrame() {
         // The controls decide whether the whole-screen view leaves enough free; the view is then
         // placed clear of what reaches out of them too, as far as that leaves room.
         free_ = largestFreeRect(screen, seen_, aspect);
-        ViewPlacement next = chooseViewPlacement(screen, free_, aspect, minimumShare);
+        const bool framed = viewIsFramed(screen, free_, aspect, minimumShare, minimumWholeShare);
+        ViewPlacement next = placeView(screen, free_, aspect, framed);
         if (!seenOutreach_.empty()) {
             std::vector<UiRect> all = seen_;
             all.insert(all.end(), seenOutreach_.begin(), seenOutreach_.end());
             if (UiRect clear = largestFreeRect(screen, all, aspect); !clear.empty()) {
                 free_ = clear;
-                // More than all of the picture: framed whatever this rectangle's share, or
-                // whole whatever it is, as the controls decided.
-                next = chooseViewPlacement(screen, free_, aspect, next.framed ? 2.0f : 0.0f);
+                next = placeView(screen, free_, aspect, framed);
             }
         }
         if (!placed_ || next != to_) {

@@ -2,12 +2,13 @@
 // Keeps the main 3D view clear of the interface. On the camera's object, it reads the screen
 // rectangles of the interface objects it lists (only those active, laid out and not faded out
 // count) and finds the largest rectangle of the screen they leave free. Where the whole-screen
-// view shows enough of the camera picture inside that rectangle (minimumShare of it), the view
-// stays on the whole screen with its centre (Camera.viewCentre) in the free rectangle's middle;
-// otherwise the view is framed into the free rectangle with the picture's shape (Camera.rect),
-// the camera's clear colour around it, so that the whole picture is seen and nothing covers
-// it. A real camera cannot see wider: framing shows the picture smaller instead. Visible parts
-// that reach out of a listed object (a carousel cell's tag beside the list) do not decide the
+// view shows enough of the camera picture (minimumWholeShare of its width and height: not so in
+// portrait) and the free rectangle enough of that view (minimumShare of the screen's width and
+// height), the view stays on the whole screen with its centre (Camera.viewCentre) in the free
+// rectangle's middle; otherwise the view is framed into the free rectangle with the picture's shape
+// (Camera.rect), the camera's clear colour around it, so that the whole picture is seen and nothing
+// covers it. A real camera cannot see wider: framing shows the picture smaller instead. Visible
+// parts that reach out of a listed object (a carousel cell's tag beside the list) do not decide the
 // framing, but the view is placed clear of them too, framed or centred beside them.
 //
 // Changes ease over easeSeconds (real time); the choice is worked out again only when the
@@ -44,11 +45,18 @@ UiRect largestFreeRect(Vec2 screen, const std::vector<UiRect>& obstacles, float 
 // (0..1) lies inside free. 0 for sizes or aspects that are not above 0.
 float shareShownIn(Vec2 screen, const UiRect& free, float aspect);
 
-// Where the view goes for a free rectangle: the whole screen centred on it while it shows at
-// least minimumShare of the picture, else the largest rectangle of the picture's aspect
-// centred in it. The whole screen centred for an empty free rectangle or a screen without size.
-ViewPlacement chooseViewPlacement(Vec2 screen, const UiRect& free, float aspect,
-                                  float minimumShare);
+// Whether the view is framed into free: when the whole-screen view shows less than
+// minimumWholeShare of the picture's width or height (a wide picture on a tall screen), or free
+// holds less than minimumShare of the screen's width or height. Measuring the free part against
+// the screen, not the picture, keeps a picture of another shape than the screen (a 4:3 camera
+// on a 16:9 tablet) from framing a view the interface leaves room for.
+bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, float minimumShare,
+                  float minimumWholeShare);
+
+// Where the view goes for a free rectangle: framed, the largest rectangle of the picture's
+// aspect centred in it; else the whole screen centred on it. The whole screen centred for an
+// empty free rectangle or a screen without size.
+ViewPlacement placeView(Vec2 screen, const UiRect& free, float aspect, bool framed);
 
 class ViewArea : public Component {
     REFIT_TYPE(ViewArea, Component)
@@ -56,9 +64,11 @@ class ViewArea : public Component {
 public:
     // The interface objects the view keeps clear of.
     std::vector<Ref<RectTransform>> controls;
-    // Below this share of the camera picture's width or height inside the free area, the view
-    // is framed.
-    float minimumShare = 0.62f;
+    // Below this share of the screen's width or height left free, the view is framed.
+    float minimumShare = 0.65f;
+    // Below this share of the camera picture's width or height shown by the whole screen, the
+    // view is framed whatever is free.
+    float minimumWholeShare = 0.6f;
     // The picture's shape when the camera has no picture of its own (no AR camera): the
     // synthetic view's.
     float pictureAspect = 16.0f / 9.0f;
