@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace refit::detail {
 
@@ -50,6 +51,25 @@ std::vector<std::uint8_t> halveRgba8(std::span<const std::uint8_t> rgba, int wid
     // filtering does, so the levels come out as its glGenerateMipmap would make them.
     const auto lerp = [](int a, int b, int weight) { return a + (((b - a) * weight + 128) >> 8); };
     std::uint8_t* dst = out.data();
+    if (width == 2 * w && height == 2 * h) {
+        // Both sides even: every weight is a half, and a half-way lerp is (a + b + 1) / 2, done
+        // here for the four channels of a texel at once.
+        const auto average = [](std::uint32_t a, std::uint32_t b) {
+            return (a | b) - (((a ^ b) & 0xFEFEFEFEu) >> 1);
+        };
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* r0 = row(2 * y);
+            const std::uint8_t* r1 = row(2 * y + 1);
+            for (int x = 0; x < w; ++x, r0 += 8, r1 += 8, dst += 4) {
+                std::uint32_t t[4];
+                std::memcpy(t, r0, 8);
+                std::memcpy(t + 2, r1, 8);
+                const std::uint32_t v = average(average(t[0], t[1]), average(t[2], t[3]));
+                std::memcpy(dst, &v, 4);
+            }
+        }
+        return out;
+    }
     for (const Tap& ty : down) {
         const std::uint8_t* r0 = row(ty.first);
         const std::uint8_t* r1 = row(ty.second);
