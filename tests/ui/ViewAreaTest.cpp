@@ -99,6 +99,15 @@ TEST(ViewAreaGeometry, TheViewStaysWholeWhileItShowsEnoughOfThePictureElseItIsFr
          {{88, 68}, {1064, 596}},
          4.0f / 3,
          {{0, 0, 1, 1}, {576.0f / 1280, 1 - 332.0f / 720}, false}},
+        // Rows above and below that leave less than 60 % of the height (a landscape phone's):
+        // framed between them.
+        {"tall rows",
+         {1280, 720},
+         {{0, 200}, {1280, 520}},
+         Wide,
+         {{(640 - 320 * Wide / 2) / 1280, 1 - 520.0f / 720, 320 * Wide / 1280, 320.0f / 720},
+          {0.5f, 0.5f},
+          true}},
         // 760 of 1280 columns is too little: the picture, 760 × 427.5, in the free part's middle.
         {"a column on the right",
          {1280, 720},
@@ -121,7 +130,7 @@ TEST(ViewAreaGeometry, TheViewStaysWholeWhileItShowsEnoughOfThePictureElseItIsFr
     };
     for (const Case& c : cases) {
         ViewPlacement p = placeView(c.screen, c.free, c.aspect,
-                                    viewIsFramed(c.screen, c.free, c.aspect, 0.65f, 0.6f));
+                                    viewIsFramed(c.screen, c.free, c.aspect, {0.65f, 0.6f}, 0.6f));
         EXPECT_EQ(p.framed, c.expected.framed) << c.what;
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(p.rect[i], c.expected.rect[i], 1e-5) << c.what << " rect " << i;

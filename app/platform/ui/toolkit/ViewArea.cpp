@@ -103,7 +103,7 @@ float shareShownIn(Vec2 screen, const UiRect& free, float aspect) {
     return std::clamp(std::min(size.x / (scale * aspect), size.y / scale), 0.0f, 1.0f);
 }
 
-bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, float minimumShare,
+bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, Vec2 minimumShare,
                   float minimumWholeShare) {
     if (!usable(screen.x) || !usable(screen.y) || free.empty())
         return false;
@@ -112,7 +112,7 @@ bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, float minimumSh
     if (shareShownIn(screen, {{0, 0}, screen}, aspect) < minimumWholeShare)
         return true;
     const Vec2 size = free.intersect({{0, 0}, screen}).size();
-    return std::min(size.x / screen.x, size.y / screen.y) < minimumShare;
+    return size.x / screen.x < minimumShare.x || size.y / screen.y < minimumShare.y;
 }
 
 ViewPlacement placeView(Vec2 screen, const UiRect& free, float aspect, bool framed) {

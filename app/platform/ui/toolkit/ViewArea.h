@@ -3,13 +3,13 @@
 // rectangles of the interface objects it lists (only those active, laid out and not faded out
 // count) and finds the largest rectangle of the screen they leave free. Where the whole-screen
 // view shows enough of the camera picture (minimumWholeShare of its width and height: not so in
-// portrait) and the free rectangle enough of that view (minimumShare of the screen's width and
-// height), the view stays on the whole screen with its centre (Camera.viewCentre) in the free
-// rectangle's middle; otherwise the view is framed into the free rectangle with the picture's shape
-// (Camera.rect), the camera's clear colour around it, so that the whole picture is seen and nothing
-// covers it. A real camera cannot see wider: framing shows the picture smaller instead. Visible
-// parts that reach out of a listed object (a carousel cell's tag beside the list) do not decide the
-// framing, but the view is placed clear of them too, framed or centred beside them.
+// portrait) and the free rectangle enough of that view (minimumShare of the screen's width, and
+// of its height), the view stays on the whole screen with its centre (Camera.viewCentre) in the
+// free rectangle's middle; otherwise the view is framed into the free rectangle with the picture's
+// shape (Camera.rect), the camera's clear colour around it, so that the whole picture is seen and
+// nothing covers it. A real camera cannot see wider: framing shows the picture smaller instead.
+// Visible parts that reach out of a listed object (a carousel cell's tag beside the list) do not
+// decide the framing, but the view is placed clear of them too, framed or centred beside them.
 //
 // Changes ease over easeSeconds (real time); the choice is worked out again only when the
 // rectangles, the screen or the picture's shape change.
@@ -47,10 +47,10 @@ float shareShownIn(Vec2 screen, const UiRect& free, float aspect);
 
 // Whether the view is framed into free: when the whole-screen view shows less than
 // minimumWholeShare of the picture's width or height (a wide picture on a tall screen), or free
-// holds less than minimumShare of the screen's width or height. Measuring the free part against
-// the screen, not the picture, keeps a picture of another shape than the screen (a 4:3 camera
-// on a 16:9 tablet) from framing a view the interface leaves room for.
-bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, float minimumShare,
+// holds less than minimumShare.x of the screen's width or minimumShare.y of its height. Measuring
+// the free part against the screen, not the picture, keeps a picture of another shape than the
+// screen (a 4:3 camera on a 16:9 tablet) from framing a view the interface leaves room for.
+bool viewIsFramed(Vec2 screen, const UiRect& free, float aspect, Vec2 minimumShare,
                   float minimumWholeShare);
 
 // Where the view goes for a free rectangle: framed, the largest rectangle of the picture's
@@ -64,8 +64,9 @@ class ViewArea : public Component {
 public:
     // The interface objects the view keeps clear of.
     std::vector<Ref<RectTransform>> controls;
-    // Below this share of the screen's width or height left free, the view is framed.
-    float minimumShare = 0.65f;
+    // Below this share of the screen's width (x) or height (y) left free, the view is framed. A
+    // column beside the view hides more of what it looks at than the rows above and below.
+    Vec2 minimumShare{0.65f, 0.6f};
     // Below this share of the camera picture's width or height shown by the whole screen, the
     // view is framed whatever is free.
     float minimumWholeShare = 0.6f;
