@@ -71,8 +71,12 @@ int run(const RunOptions& options) {
     window.fullscreen = options.fullscreen;
     window.width = options.width;
     window.height = options.height;
-    // The headless display loads its driver while the project and its first scene load.
+    // The headless display loads its driver while the project and its first scene load. Every
+    // way out of this function waits for it, before the process's exit handlers run.
     prepareWindow(window);
+    struct PreparedWindow {
+        ~PreparedWindow() { finishPreparingWindow(); }
+    } preparedWindow;
     std::unique_ptr<World> world;
     Target target;
     try {

@@ -14,7 +14,6 @@ bool displayAvailable() {
 }
 
 namespace {
-// Waited for at exit too, if no window was ever opened.
 std::future<void>& preparing() {
     static std::future<void> work;
     return work;
@@ -27,9 +26,13 @@ void prepareWindow(const WindowOptions& options) {
     preparing() = std::async(std::launch::async, [] { EglHeadlessWindow::initialiseDisplay(); });
 }
 
-std::unique_ptr<Window> openWindow(const WindowOptions& options) {
+void finishPreparingWindow() {
     if (preparing().valid())
         preparing().wait();
+}
+
+std::unique_ptr<Window> openWindow(const WindowOptions& options) {
+    finishPreparingWindow();
     if (options.window && displayAvailable())
         return std::make_unique<GlfwWindow>(options);
     return std::make_unique<EglHeadlessWindow>();
