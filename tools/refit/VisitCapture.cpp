@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Text.h"
+#include "platform/video/LanguageTags.h"
 #include "platform/video/VideoPlayer.h"
 #include "platform/videoui/CaptionDisplay.h"
 
@@ -14,14 +15,7 @@
 namespace refit::host {
 
 std::string soundLanguageTag(const std::string& language) {
-    static const std::pair<const char*, const char*> codes[] = {
-        {"en", "eng"}, {"fr", "fra"}, {"de", "deu"}, {"es", "spa"},
-        {"it", "ita"}, {"nl", "nld"}, {"pt", "por"}};
-    std::string base = language.substr(0, language.find('-'));
-    for (const auto& [two, three] : codes)
-        if (base == two || base == three)
-            return three;
-    return "und";
+    return std::string(streamLanguageTag(language));
 }
 
 std::string VisitCapture::sceneLabel(const World& world) {

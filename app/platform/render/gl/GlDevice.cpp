@@ -163,17 +163,24 @@ GlDevice::~GlDevice() {
     glDeleteTextures(1, &smoothTexture_);
 }
 
-void GlDevice::endFrame() {
+namespace {
+// Adds a fence after what is queued and waits for the oldest ones until at most `most` are
+// unfinished. Bounded, so that a lost device slows frames down instead of hanging them.
+void fenceAndBound(std::deque<void*>& fences, std::size_t most) {
     if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
-        framesInFlight_.push_back(sync);
-    while (framesInFlight_.size() > MaxFramesInFlight) {
-        // Bounded, so that a lost device slows frames down instead of hanging them.
+        fences.push_back(sync);
+    while (fences.size() > most) {
         constexpr GLuint64 FiveSeconds = 5'000'000'000;
-        auto oldest = static_cast<GLsync>(framesInFlight_.front());
+        auto oldest = static_cast<GLsync>(fences.front());
         glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
         glDeleteSync(oldest);
-        framesInFlight_.pop_front();
+        fences.pop_front();
     }
+}
+} // namespace
+
+void GlDevice::endFrame() {
+    fenceAndBound(framesInFlight_, MaxFramesInFlight);
 }
 
 void GlDevice::submitted(std::size_t triangles) {
@@ -183,15 +190,7 @@ void GlDevice::submitted(std::size_t triangles) {
     pieceTriangles_ = 0;
     // A fence sends what was queued to the rasterizer, which draws it while the next piece is
     // queued.
-    if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
-        piecesInFlight_.push_back(sync);
-    while (piecesInFlight_.size() > MaxPiecesInFlight) {
-        constexpr GLuint64 FiveSeconds = 5'000'000'000;
-        auto oldest = static_cast<GLsync>(piecesInFlight_.front());
-        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, FiveSeconds);
-        glDeleteSync(oldest);
-        piecesInFlight_.pop_front();
-    }
+    fenceAndBound(piecesInFlight_, MaxPiecesInFlight);
 }
 
 GlImage& GlDevice::image(RenderImage& img) {

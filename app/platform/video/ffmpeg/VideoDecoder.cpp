@@ -1,6 +1,7 @@
 #include "platform/video/ffmpeg/VideoDecoder.h"
 
 #include "platform/render/Texture.h"
+#include "platform/video/LanguageTags.h"
 
 #include <fmt/format.h>
 
@@ -34,23 +35,6 @@ void quietFfmpeg() {
 } // namespace
 
 namespace {
-// Whether a stream's ISO 639-2 language tag is the visitor's language (a 639-1 tag or the same
-// 639-2 one).
-bool sameLanguage(std::string_view streamTag, std::string_view language) {
-    static const std::pair<std::string_view, std::string_view> codes[] = {
-        {"en", "eng"}, {"fr", "fra"}, {"fr", "fre"}, {"de", "deu"}, {"de", "ger"},
-        {"es", "spa"}, {"it", "ita"}, {"nl", "nld"}, {"nl", "dut"}, {"pt", "por"}};
-    std::string_view base = language.substr(0, language.find('-'));
-    if (base.empty() || streamTag.empty())
-        return false;
-    if (streamTag == base)
-        return true;
-    for (const auto& [two, three] : codes)
-        if (two == base && three == streamTag)
-            return true;
-    return false;
-}
-
 std::string streamLanguage(const AVStream* stream) {
     const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "language", nullptr, 0);
     return tag && tag->value ? std::string(tag->value) : std::string();
@@ -98,7 +82,7 @@ VideoDecoder::VideoDecoder(const std::string& location, const std::string& allow
     int audio = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
     for (unsigned i = 0; audio >= 0 && i < format_->nb_streams; ++i)
         if (format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
-            sameLanguage(streamLanguage(format_->streams[i]), language)) {
+            isStreamLanguage(streamLanguage(format_->streams[i]), language)) {
             audio = static_cast<int>(i);
             break;
         }
