@@ -254,18 +254,6 @@ TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
                 {"uri", "data:application/octet-stream;base64," + test::base64(bin)}};
         };
     };
-    // The triangle's data at the end of a buffer of `extra` bytes more.
-    auto withHead = [](std::size_t extra) {
-        return [extra](json& g) {
-            auto bin = test::triangleBuffer();
-            bin.insert(bin.begin(), extra, 7);
-            for (json& view : g["bufferViews"])
-                view["byteOffset"] = view["byteOffset"].get<std::size_t>() + extra;
-            g["buffers"][0] = {
-                {"byteLength", bin.size()},
-                {"uri", "data:application/octet-stream;base64," + test::base64(bin)}};
-        };
-    };
     auto uri = [](json& g) -> std::string& {
         return g["buffers"][0]["uri"].get_ref<std::string&>();
     };
@@ -282,21 +270,6 @@ TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
          edited([](json& g) { g["buffers"].push_back(g["buffers"][0]); }), true},
         {"a character outside base64", edited([&](json& g) { uri(g)[50] = '*'; }), false},
         {"padding in the middle", edited([&](json& g) { uri(g)[50] = '='; }), false},
-        // Megabytes of text are decoded in pieces, each on a thread of its own.
-        {"a buffer decoded in pieces", edited(withHead(1'600'000)), true},
-        {"a character outside base64 in a later piece", edited([&](json& g) {
-             withTail(1'600'001)(g);
-             uri(g)[uri(g).size() - 100'000] = '*';
-         }),
-         false},
-        {"padding at the end of a piece", edited([&](json& g) {
-             withTail(1'600'002)(g);
-             std::string& u = uri(g);
-             const std::size_t prefix = u.find(',') + 1, quads = (u.size() - prefix) / 4;
-             for (std::size_t pieces = 2; pieces <= 8; ++pieces)
-                 u[prefix + (quads - 1) / pieces * 4 - 1] = '=';
-         }),
-         false},
         {"a byte length beyond the data",
          edited([](json& g) { g["buffers"][0]["byteLength"] = 45; }), false},
         {"a byte length short of the data",

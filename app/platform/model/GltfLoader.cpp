@@ -15,15 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
-
-#include <sched.h>
 
 namespace refit {
 
@@ -228,7 +223,9 @@ std::size_t base64Size(std::string_view in) {
     return in.size() / 4 * 3 - padding;
 }
 
-const std::array<std::uint8_t, 256>& base64Table() {
+// Decodes in (base64Size(in) > 0) into out, which has room for base64Size(in) bytes. False on a
+// character outside the alphabet or padding anywhere but at the end.
+bool decodeBase64(std::string_view in, std::uint8_t* out) {
     static const auto table = [] {
         std::array<std::uint8_t, 256> t{};
         t.fill(0x80);
@@ -237,15 +234,11 @@ const std::array<std::uint8_t, 256>& base64Table() {
             t[static_cast<unsigned char>(alphabet[i])] = i;
         return t;
     }();
-    return table;
-}
-
-// Decodes `quads` quads of four characters of the alphabet (no padding) into out. False on any
-// other character.
-bool decodeQuads(const unsigned char* c, std::size_t quads, std::uint8_t* out) {
-    const auto& table = base64Table();
+    const auto* c = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t quads = in.size() / 4;
+    // Every quad but the last: four characters of the alphabet.
     std::uint32_t bad = 0;
-    for (std::size_t q = 0; q < quads; ++q, c += 4, out += 3) {
+    for (std::size_t q = 0; q + 1 < quads; ++q, c += 4, out += 3) {
         const std::uint32_t a = table[c[0]], b = table[c[1]], d = table[c[2]], e = table[c[3]];
         bad |= a | b | d | e;
         const std::uint32_t bits = (a << 18) | (b << 12) | (d << 6) | e;
@@ -253,51 +246,9 @@ bool decodeQuads(const unsigned char* c, std::size_t quads, std::uint8_t* out) {
         out[1] = static_cast<std::uint8_t>(bits >> 8);
         out[2] = static_cast<std::uint8_t>(bits);
     }
-    return (bad & 0x80) == 0;
-}
-
-// The cores this process may run on.
-unsigned usableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Decodes in (base64Size(in) > 0) into out, which has room for base64Size(in) bytes. False on a
-// character outside the alphabet or padding anywhere but at the end. A large text is decoded in
-// pieces on as many threads as there are cores, up to one a megabyte of text: the exhibit's
-// specimen carries 8 MB, which took ~10 ms on one.
-bool decodeBase64(std::string_view in, std::uint8_t* out) {
-    constexpr std::size_t PieceChars = std::size_t(1) << 20;
-    const auto* c = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t quads = in.size() / 4;
-    // Every quad but the last: four characters of the alphabet.
-    const std::size_t pieces =
-        std::clamp<std::size_t>(std::min<std::size_t>(usableCores(), in.size() / PieceChars), 1, 8);
-    const std::size_t perPiece = (quads - 1) / pieces;
-    std::vector<std::future<bool>> others;
-    for (std::size_t p = 1; p < pieces; ++p) {
-        auto piece = [=] {
-            return decodeQuads(c + p * perPiece * 4,
-                               p + 1 < pieces ? perPiece : quads - 1 - p * perPiece,
-                               out + p * perPiece * 3);
-        };
-        try {
-            others.push_back(std::async(std::launch::async, piece));
-        } catch (const std::system_error&) { // no thread to be had: decoded here instead
-            others.push_back(std::async(std::launch::deferred, piece));
-        }
-    }
-    bool good = decodeQuads(c, pieces > 1 ? perPiece : quads - 1, out);
-    for (auto& piece : others)
-        good = piece.get() && good;
-    if (!good)
+    if (bad & 0x80)
         return false;
-    c += (quads - 1) * 4;
-    out += (quads - 1) * 3;
     // The last one may end in one or two '='.
-    const auto& table = base64Table();
     const std::size_t padding = c[3] == '=' ? (c[2] == '=' ? 2 : 1) : 0;
     std::uint32_t v[4] = {table[c[0]], table[c[1]], padding == 2 ? 0u : table[c[2]],
                           padding >= 1 ? 0u : table[c[3]]};
