@@ -10,6 +10,7 @@
 #include "platform/scene/JsonText.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/backends/Screen.h"
+#include "platform/ui/toolkit/UiSystem.h"
 #include "refit/Project.h"
 #include "refit/TrackAfter.h"
 
@@ -32,6 +33,7 @@ struct PlayOptions {
     std::string framesDir; // with render: every frame as PNG here
     int width = 1280;
     int height = 720;
+    double dpi = 0; // the screen's density for the UI's physical size; 0: a tablet's
     // Every target is reported tracked this long after its scene loads (negative: never), as a
     // camera finding the card would: scripts written for `refit run`'s camera play here.
     double trackAfter = -1;
@@ -97,6 +99,8 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
                     trackAfter->frame();
             });
             loadProjectFile(*world);
+            if (o.dpi > 0)
+                UiSystem::of(*world).screenDpi = static_cast<float>(o.dpi);
             setLanguage(*world, o.language);
             IdleReset::install(*world);
             if (o.trackAfter >= 0)
@@ -172,6 +176,9 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--frames", o->framesDir, "With --render: every frame as PNG in this folder");
     cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
     cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));
+    cmd->add_option("--dpi", o->dpi,
+                    "Screen density for the interface's size (default: a tablet's)")
+        ->check(CLI::Range(20.0, 2000.0));
     return {cmd, [o, &global] { return play(*o, global); }};
 }
 
