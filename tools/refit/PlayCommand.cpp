@@ -56,6 +56,11 @@ void savePng(Screen& screen, const std::string& file) {
 }
 
 int play(const PlayOptions& o, const GlobalOptions& global) {
+    if (o.dpi != 0 && !(o.dpi >= 20 && o.dpi <= 2000)) {
+        std::cerr << fmt::format("refit play: --dpi {}: expected 20 to 2000 dots per inch\n",
+                                 o.dpi);
+        return 2;
+    }
     if (o.writeExpect && o.expect.empty()) {
         std::cerr << "refit play: --write-expect needs --expect FILE\n";
         return 2;
@@ -177,8 +182,7 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
     cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));
     cmd->add_option("--dpi", o->dpi,
-                    "Screen density for the interface's size (default: a tablet's)")
-        ->check(CLI::Range(20.0, 2000.0));
+                    "Screen density for the interface's size (default: a tablet's)");
     return {cmd, [o, &global] { return play(*o, global); }};
 }
 
