@@ -34,16 +34,17 @@
 namespace refit::test {
 namespace {
 
-struct Screen {
+struct CatalogueScreen {
     int width, height;
     float dpi; // 0: not reported, as headless (taken for a tablet)
 };
 
-std::string show(const UiRect& r) {
+std::string showRect(const UiRect& r) {
     return fmt::format("[{}, {} .. {}, {}]", r.min.x, r.min.y, r.max.x, r.max.y);
 }
 
-class ExhibitCatalogueLayoutTest : public WorldTest, public ::testing::WithParamInterface<Screen> {
+class ExhibitCatalogueLayoutTest : public WorldTest,
+                                   public ::testing::WithParamInterface<CatalogueScreen> {
 protected:
     ExhibitCatalogueLayoutTest() {
         registerAll();
@@ -117,7 +118,7 @@ protected:
         const UiRect column = ui.screenRectOf(catalogue);
         ASSERT_GT(ui.alphaOf(catalogue), 0.99f) << "the catalogue is not shown";
         EXPECT_EQ(column.intersect(whole), column)
-            << "the column " << show(column) << " runs off the screen";
+            << "the column " << showRect(column) << " runs off the screen";
 
         // A fingertip: 48 units of a canvas scaled to the screen's density.
         auto* scaler = object("UI").getComponent<CanvasScaler>();
@@ -127,8 +128,8 @@ protected:
             SCOPED_TRACE(path);
             const UiRect r = rectOf(path);
             EXPECT_EQ(r.intersect(column), r)
-                << show(r) << " is not on the column " << show(column);
-            EXPECT_GE(std::min(r.size().x, r.size().y), finger) << show(r);
+                << showRect(r) << " is not on the column " << showRect(column);
+            EXPECT_GE(std::min(r.size().x, r.size().y), finger) << showRect(r);
             // Reachable: a tap at its centre lands on it, not on something over it.
             SceneObject* hit = ui.raycast(r.center());
             EXPECT_TRUE(hit && inside(*hit, object(path)))
@@ -147,16 +148,18 @@ protected:
             EXPECT_FALSE(text->text.empty());
             const UiRect r = visibleRect(o);
             EXPECT_GT(r.size().y, 0);
-            EXPECT_EQ(r.intersect(column), r) << show(r) << " leaves the column " << show(column);
+            EXPECT_EQ(r.intersect(column), r)
+                << showRect(r) << " leaves the column " << showRect(column);
             // The text fits its box, or scrolls in a view whose content it is.
             const auto* rt = o.getComponent<RectTransform>();
             const TextLayout* layout = ui.textLayout(*text, rt->rect().size());
             ASSERT_NE(layout, nullptr);
             auto* view = o.parent() ? o.parent()->getComponent<ScrollRect>() : nullptr;
-            if (!view || view->content.get() != rt)
+            if (!view || view->content.get() != rt) {
                 EXPECT_LE(layout->size.y, rt->rect().size().y + 0.5f)
                     << layout->lineCount << " lines of \"" << text->text << "\" overflow "
-                    << show(rt->rect());
+                    << showRect(rt->rect());
+            }
         }
         // Nothing outside the column shows where the column lies: no control under it, and the
         // menu, which stays open after the entry was chosen, beside it.
@@ -164,11 +167,11 @@ protected:
             if (inside(object(path), catalogue))
                 continue;
             EXPECT_TRUE(r.intersect(column).empty())
-                << path << " " << show(r) << " meets the column " << show(column);
+                << path << " " << showRect(r) << " meets the column " << showRect(column);
         }
         EXPECT_GT(ui.alphaOf(object("UI/Menu")), 0.99f) << "the menu closed by itself";
         const UiRect menu = rectOf("UI/Menu");
-        EXPECT_EQ(menu.intersect(whole), menu) << "the menu " << show(menu) << " runs off";
+        EXPECT_EQ(menu.intersect(whole), menu) << "the menu " << showRect(menu) << " runs off";
         for (const char* entry : {"UI/Menu/Specimen Entry", "UI/Menu/Core Entry"})
             EXPECT_GE(std::min(rectOf(entry).size().x, rectOf(entry).size().y), finger) << entry;
 
@@ -176,7 +179,7 @@ protected:
         auto* area = object("Main Camera").getComponent<ViewArea>();
         ASSERT_NE(area, nullptr);
         EXPECT_TRUE(area->freeRect().intersect(column).empty())
-            << "the view's free rectangle " << show(area->freeRect()) << " meets the column";
+            << "the view's free rectangle " << showRect(area->freeRect()) << " meets the column";
     }
 
     Vec2 screen_{0};
@@ -234,8 +237,8 @@ TEST_P(ExhibitCatalogueLayoutTest, TheColumnIsWhollyOnTheScreenAndNothingElseMee
                 step(0.1f);
                 const UiRect after = UiSystem::of(*world).screenRectOf(o);
                 EXPECT_NEAR(after.max.y, viewport.max.y, 1.0f)
-                    << "dragged, the text " << show(after) << " does not end in its viewport "
-                    << show(viewport);
+                    << "dragged, the text " << showRect(after) << " does not end in its viewport "
+                    << showRect(viewport);
             }
         }
 
@@ -250,9 +253,11 @@ TEST_P(ExhibitCatalogueLayoutTest, TheColumnIsWhollyOnTheScreenAndNothingElseMee
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ExhibitCatalogueLayoutTest,
-                         ::testing::Values(Screen{1280, 720, 0}, Screen{1024, 768, 0},
-                                           Screen{720, 1280, 160}, Screen{2340, 1080, 400},
-                                           Screen{1080, 2340, 400}),
+                         ::testing::Values(CatalogueScreen{1280, 720, 0},
+                                           CatalogueScreen{1024, 768, 0},
+                                           CatalogueScreen{720, 1280, 160},
+                                           CatalogueScreen{2340, 1080, 400},
+                                           CatalogueScreen{1080, 2340, 400}),
                          [](const auto& info) {
                              return info.param.dpi > 0
                                         ? fmt::format("{}x{}at{}dpi", info.param.width,
