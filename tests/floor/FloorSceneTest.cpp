@@ -5,6 +5,7 @@
 #include "platform/ar/ground/PlaneFinder.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/input/Input.h"
+#include "platform/runner/ScriptPoint.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/Value.h"
 #include "platform/ui/Button.h"
@@ -176,6 +177,49 @@ TEST_F(FloorSceneTest, TheModelStandsOverTheFloorCardAtASensibleSize) {
         EXPECT_LT(b.center.y - b.extents.y, 0.06f) << "floating above its plinth";
         Vec3 card = object("Floor Target").position();
         EXPECT_LT(glm::length(Vec2(b.center.x - card.x, b.center.z - card.z)), 0.3f);
+    }
+}
+
+// In portrait the whole-screen view would crop the picture at the sides: the view is framed,
+// with the picture's shape, into the room the two rows leave; in landscape it keeps the whole
+// screen. Either way a tap at the view's centre places the model there, seen whole in the view.
+TEST_F(FloorSceneTest, PortraitFramesTheViewAndATapAtItsCentrePlacesTheModelInIt) {
+    struct Case {
+        Screen screen;
+        bool framed;
+    };
+    for (Case c : {Case{screens[0], false}, Case{screens[1], true}}) {
+        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height));
+        start(c.screen);
+        findCard();
+        PointerFrames frames = pointerFramesOf(*world);
+        ASSERT_TRUE(frames.view);
+        UiRect view = *frames.view;
+        if (c.framed) {
+            EXPECT_FLOAT_EQ(view.size().x, static_cast<float>(c.screen.width));
+            EXPECT_NEAR(view.size().x / view.size().y, 16.0f / 9.0f, 0.01f);
+            for (const char* row : {"Ground Plane UI/Back Button", "Ground Plane UI/Place Hint"})
+                EXPECT_TRUE(UiSystem::of(*world).screenRectOf(object(row)).intersect(view).empty())
+                    << row << " covers the view";
+        } else {
+            EXPECT_EQ(view, frames.screen);
+        }
+
+        Input& input = Input::of(*world);
+        input.pointerMove(view.center());
+        input.pointerDown(view.center());
+        step(0.25f);
+        input.pointerUp(view.center());
+        wait(0.5);
+        ASSERT_TRUE(world->findObject("Anchor Stage A/Hologram")) << "not placed";
+        Aabb b = specimenBounds("Anchor Stage A/Hologram");
+        const Camera& camera = *Camera::main(*world);
+        for (int corner = 0; corner < 8; ++corner) {
+            Vec3 sign{corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1};
+            Vec3 s = camera.worldToScreenPoint(b.center + sign * b.extents);
+            Vec2 p{s.x, static_cast<float>(c.screen.height) - s.y};
+            EXPECT_TRUE(view.contains(p)) << "corner " << corner << " at " << p.x << ", " << p.y;
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -44,18 +45,32 @@ protected:
                      pixels.height(), pixels.pixels().data());
     }
     // The screen rectangle the turning specimen sweeps: every vertex projected at each
-    // twelfth of a turn about its axis (the turn it is at is restored).
+    // twelfth of a turn about its axis (the turn it is at is restored). The camera's matrices
+    // are taken once per mesh and turn: worldToScreenPoint builds them again for each of the
+    // quarter of a million vertices, which took a minute under the sanitizers. Each mesh's
+    // first vertex checks that this projection is the camera's.
     UiRect specimenSweep() {
         SceneObject& specimen = *world->findObject("Specimen");
         const Camera& cam = *world->findObject("Main Camera")->getComponent<Camera>();
+        const Mat4 viewProjection = cam.projectionMatrix() * cam.viewMatrix();
+        const Vec2 size{float(cam.pixelWidth()), float(cam.pixelHeight())};
         const Quat turn = specimen.rotation();
         UiRect swept{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        float worstMismatch = 0;
         for (int step = 0; step < 12; ++step) {
             specimen.setRotation(glm::angleAxis(glm::radians(30.0f * step), Vec3(0, 1, 0)));
             for (MeshFilter* f : specimen.getComponentsInChildren<MeshFilter>()) {
                 const Mat4& m = f->sceneObject().localToWorld();
+                const Mat4 toClip = viewProjection * m;
+                bool first = true;
                 for (const Vec3& v : f->mesh->positions) {
-                    Vec3 s = cam.worldToScreenPoint(Vec3(m * Vec4(v, 1)));
+                    const Vec4 clip = toClip * Vec4(v, 1);
+                    const Vec2 s = (Vec2(clip) / clip.w + 1.0f) * 0.5f * size;
+                    if (first) {
+                        const Vec3 camera = cam.worldToScreenPoint(Vec3(m * Vec4(v, 1)));
+                        worstMismatch = std::max(worstMismatch, glm::distance(s, Vec2(camera)));
+                        first = false;
+                    }
                     Vec2 p{s.x, float(pixels.height()) - s.y};
                     swept.min = glm::min(swept.min, p);
                     swept.max = glm::max(swept.max, p);
@@ -63,6 +78,7 @@ protected:
             }
         }
         specimen.setRotation(turn);
+        EXPECT_LT(worstMismatch, 0.05f) << "the sweep projects otherwise than the camera";
         return swept;
     }
     // The screen rectangle of a UI object, clipped to the picture.

@@ -11,6 +11,7 @@ echo '[{"frames": 1e400}]' > "$scratch/huge.json"
 python3 -c 'print("[" * 50000 + "]" * 50000)' > "$scratch/deep.json"
 echo '[{"timeScale": 1e308}]' > "$scratch/scale.json"
 echo '[{"drag": [10, 10], "by": [1e39, 0]}]' > "$scratch/far.json"
+echo '[{"click": {"view": [0.5, 0.5]}}]' > "$scratch/in-view.json"
 echo '[{"screen": [16384, 16384]}]' > "$scratch/screen.json"
 echo 'old expectation' > "$scratch/kept.jsonl"
 mkdir -p "$scratch/linked/scenes"
@@ -77,7 +78,11 @@ check 2 "line 1, column 13: the number \"1e400\" is beyond the range of a double
     "${play[@]}" "$scratch/huge.json"
 check 2 "line 1, column 257: the JSON nests deeper than 256 levels" "${play[@]}" "$scratch/deep.json"
 check 2 "\"timeScale\" must be a number from 0 to 100" "${play[@]}" "$scratch/scale.json"
-check 2 "expected screen pixels from -1000000 to 1000000" "${play[@]}" "$scratch/far.json"
+check 2 "/0/by/0: expected screen pixels from -1000000 to 1000000" "${play[@]}" "$scratch/far.json"
+# The demo's scenes have no camera: a point in the view cannot be found.
+check 2 "/0/click/view: no main camera in the loaded scenes to take the view from" \
+    "${play[@]}" "$scratch/in-view.json"
+check 2 "--dpi 5: expected 20 to 2000 dots per inch" "${play[@]}" "$scratch/steps.json" --dpi 5
 check 2 "\"screen\" is [width, height] in pixels, 16 to 8192 each and 33177600 in all at most" \
     "${play[@]}" "$scratch/screen.json"
 check 1 "\"project.json\": the path leaves the assets folder" play "$scratch/linked" --script \

@@ -2,6 +2,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/render/Graphics.h"
+#include "platform/runner/ScriptPoint.h"
 #include "platform/runner/ScriptRunner.h"
 #include "platform/ui/toolkit/UiSystem.h"
 #include "refit/Run.h"
@@ -10,11 +11,9 @@
 #include <glm/trigonometric.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include <cmath>
-#include <cstdint>
 
 namespace refit::host {
 
@@ -22,22 +21,15 @@ using nlohmann::json;
 
 namespace {
 
-// A distance on the screen: a number of pixels within a generous bound, so that it converts to a
-// float safely.
-float pixels(const json& v) {
-    constexpr double MaxPixels = 1e6;
-    if (!v.is_number() || !(std::fabs(v.get<double>()) <= MaxPixels))
-        throw ScriptError(
-            fmt::format("expected screen pixels from -{} to {}", MaxPixels, MaxPixels));
-    return static_cast<float>(v.get<double>());
-}
-
-// The centre of a UI element, or a point given as [x, y] in screen pixels.
-Vec2 pointOf(ScriptRunner& runner, const json& where) {
-    if (where.is_array() && where.size() == 2 && where[0].is_number() && where[1].is_number())
-        return {pixels(where[0]), pixels(where[1])};
+// The centre of a UI element by its path, or a point as scriptPoint reads it (pixels, or
+// fractions of the screen or of the main camera's view); at is its JSON location in the step.
+Vec2 pointOf(ScriptRunner& runner, const json& where, const std::string& at) {
+    if (where.is_array() || where.is_object())
+        return scriptPoint(where, pointerFramesOf(runner.world()), at);
     if (!where.is_string())
-        throw ScriptError("expected a UI element's path or a screen point [x, y]");
+        throw ScriptError(fmt::format("{}: expected a UI element's path, a screen point [x, y] or "
+                                      "{{\"screen\": [x, y]}} or {{\"view\": [x, y]}}",
+                                      at));
     SceneObject& o = runner.resolveObject(where.get<std::string>());
     UiRect r = UiSystem::of(runner.world()).screenRectOf(o);
     if (r.empty())
@@ -97,7 +89,7 @@ void registerInputSteps() {
     // Press and release over an element, a frame each: what a tap on a button does.
     ScriptRunner::registerStep("click", [](ScriptRunner& r, const json& step) {
         only(step, {"click"});
-        Vec2 p = pointOf(r, step["click"]);
+        Vec2 p = pointOf(r, step["click"], "/click");
         Input& input = Input::of(r.world());
         input.pointerMove(p);
         input.pointerDown(p);
@@ -107,25 +99,26 @@ void registerInputSteps() {
     });
     ScriptRunner::registerStep("press", [](ScriptRunner& r, const json& step) {
         only(step, {"press"});
-        Vec2 p = pointOf(r, step["press"]);
+        Vec2 p = pointOf(r, step["press"], "/press");
         Input::of(r.world()).pointerMove(p);
         Input::of(r.world()).pointerDown(p);
     });
     ScriptRunner::registerStep("release", [](ScriptRunner& r, const json& step) {
         only(step, {"release"});
-        Input::of(r.world()).pointerUp(pointOf(r, step["release"]));
+        Input::of(r.world()).pointerUp(pointOf(r, step["release"], "/release"));
     });
     ScriptRunner::registerStep("pointer", [](ScriptRunner& r, const json& step) {
         only(step, {"pointer"});
-        Input::of(r.world()).pointerMove(pointOf(r, step["pointer"]));
+        Input::of(r.world()).pointerMove(pointOf(r, step["pointer"], "/pointer"));
     });
-    // Press on an element (or a point), move by [dx, dy] pixels over some frames, release.
+    // Press on an element (or a point), move by an offset over some frames, release.
     ScriptRunner::registerStep("drag", [](ScriptRunner& r, const json& step) {
         only(step, {"drag", "by", "frames"});
-        Vec2 from = pointOf(r, step["drag"]);
-        if (!step.contains("by") || !step["by"].is_array() || step["by"].size() != 2)
-            throw ScriptError("a drag needs \"by\": [dx, dy] in pixels");
-        Vec2 by{pixels(step["by"][0]), pixels(step["by"][1])};
+        Vec2 from = pointOf(r, step["drag"], "/drag");
+        if (!step.contains("by"))
+            throw ScriptError("a drag needs \"by\": [dx, dy] in pixels, or {\"screen\": [dx, dy]} "
+                              "or {\"view\": [dx, dy]} in fractions");
+        Vec2 by = scriptOffset(step["by"], pointerFramesOf(r.world()), "/by");
         int frames = framesOf(step, 10);
         Input& input = Input::of(r.world());
         // The pointer comes to rest where the drag starts before it goes down, as a hand does:
@@ -147,8 +140,8 @@ void registerInputSteps() {
         if (!step["touches"].is_array())
             throw ScriptError("\"touches\" lists finger positions [x, y]");
         std::vector<Vec2> fingers;
-        for (auto& f : step["touches"])
-            fingers.push_back(pointOf(r, f));
+        for (std::size_t i = 0; i < step["touches"].size(); ++i)
+            fingers.push_back(pointOf(r, step["touches"][i], fmt::format("/touches/{}", i)));
         Input::of(r.world()).setTouches(fingers);
     });
     // Fingers by id with their phase: began, moved, stationary, ended or canceled.
@@ -157,7 +150,8 @@ void registerInputSteps() {
         if (!step["touch"].is_array())
             throw ScriptError("\"touch\" lists fingers {\"id\": n, \"at\": [x, y], \"phase\": p}");
         Input& input = Input::of(r.world());
-        for (auto& f : step["touch"]) {
+        for (std::size_t i = 0; i < step["touch"].size(); ++i) {
+            const json& f = step["touch"][i];
             if (!f.is_object() || !f.contains("id") || !f["id"].is_number_integer() ||
                 !f.contains("phase") || !f["phase"].is_string())
                 throw ScriptError("a finger is {\"id\": n, \"at\": [x, y], \"phase\": p}");
@@ -167,7 +161,7 @@ void registerInputSteps() {
             auto at = [&] {
                 if (!f.contains("at"))
                     throw ScriptError(fmt::format("finger {} {} needs \"at\"", id, phase));
-                return pointOf(r, f["at"]);
+                return pointOf(r, f["at"], fmt::format("/touch/{}/at", i));
             };
             if (phase == "began")
                 input.touchDown(id, at());
@@ -186,7 +180,7 @@ void registerInputSteps() {
     // Two fingers about a point spread from one distance to another over some frames.
     ScriptRunner::registerStep("pinch", [](ScriptRunner& r, const json& step) {
         only(step, {"pinch", "from", "to", "degrees", "frames"});
-        Vec2 centre = pointOf(r, step["pinch"]);
+        Vec2 centre = pointOf(r, step["pinch"], "/pinch");
         float from = numberOf(step, "from", 200), to = numberOf(step, "to", 400);
         float degrees = numberOf(step, "degrees", 0);
         int frames = framesOf(step, 10);
@@ -200,7 +194,7 @@ void registerInputSteps() {
     // Two fingers about a point turned by some degrees (counter-clockwise) over some frames.
     ScriptRunner::registerStep("twist", [](ScriptRunner& r, const json& step) {
         only(step, {"twist", "radius", "degrees", "frames"});
-        Vec2 centre = pointOf(r, step["twist"]);
+        Vec2 centre = pointOf(r, step["twist"], "/twist");
         float radius = numberOf(step, "radius", 100), degrees = numberOf(step, "degrees", 45);
         int frames = framesOf(step, 10);
         std::vector<std::vector<Vec2>> pairs;

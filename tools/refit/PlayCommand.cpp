@@ -10,6 +10,8 @@
 #include "platform/scene/JsonText.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/backends/Screen.h"
+#include "platform/render/Graphics.h"
+#include "platform/ui/toolkit/UiSystem.h"
 #include "refit/Project.h"
 #include "refit/TrackAfter.h"
 
@@ -32,6 +34,8 @@ struct PlayOptions {
     std::string framesDir; // with render: every frame as PNG here
     int width = 1280;
     int height = 720;
+    bool sized = false; // --width or --height given: without --render too, the screen's size
+    double dpi = 0;     // the screen's density for the UI's physical size; 0: a tablet's
     // Every target is reported tracked this long after its scene loads (negative: never), as a
     // camera finding the card would: scripts written for `refit run`'s camera play here.
     double trackAfter = -1;
@@ -54,6 +58,11 @@ void savePng(Screen& screen, const std::string& file) {
 }
 
 int play(const PlayOptions& o, const GlobalOptions& global) {
+    if (o.dpi != 0 && !(o.dpi >= 20 && o.dpi <= 2000)) {
+        std::cerr << fmt::format("refit play: --dpi {}: expected 20 to 2000 dots per inch\n",
+                                 o.dpi);
+        return 2;
+    }
     if (o.writeExpect && o.expect.empty()) {
         std::cerr << "refit play: --write-expect needs --expect FILE\n";
         return 2;
@@ -97,6 +106,12 @@ int play(const PlayOptions& o, const GlobalOptions& global) {
                     trackAfter->frame();
             });
             loadProjectFile(*world);
+            if (o.dpi > 0)
+                UiSystem::of(*world).screenDpi = static_cast<float>(o.dpi);
+            // Layout, the view's framing and the pointer steps follow the screen's size even
+            // when nothing is drawn.
+            if (o.sized && !screen)
+                Graphics::of(*world).setScreenSize(o.width, o.height);
             setLanguage(*world, o.language);
             IdleReset::install(*world);
             if (o.trackAfter >= 0)
@@ -170,9 +185,15 @@ Command addPlayCommand(CLI::App& app, const GlobalOptions& global) {
                     "Every target is tracked this many seconds after its scene loads (as a "
                     "camera finding the card would; default: never)");
     cmd->add_option("--frames", o->framesDir, "With --render: every frame as PNG in this folder");
-    cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
-    cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));
-    return {cmd, [o, &global] { return play(*o, global); }};
+    auto* width = cmd->add_option("--width", o->width, "Screen width")->check(CLI::Range(16, 8192));
+    auto* height =
+        cmd->add_option("--height", o->height, "Screen height")->check(CLI::Range(16, 8192));
+    cmd->add_option("--dpi", o->dpi,
+                    "Screen density for the interface's size (default: a tablet's)");
+    return {cmd, [o, &global, width, height] {
+                o->sized = width->count() > 0 || height->count() > 0;
+                return play(*o, global);
+            }};
 }
 
 } // namespace refit::host

@@ -294,9 +294,46 @@ ojson animatorSchema() {
     return s;
 }
 
+// Where a pointer step acts: pixels [x, y], or fractions of the screen or of the main camera's
+// view; a point also by a UI element's path. Offsets take fractions from -1 of the frame's size.
+ojson pointerSchema(bool offset) {
+    auto pair = [](double lo, double hi) {
+        return ojson{{"type", "array"},
+                     {"items", {{"type", "number"}, {"minimum", lo}, {"maximum", hi}}},
+                     {"minItems", 2},
+                     {"maxItems", 2}};
+    };
+    double lo = offset ? -1 : 0;
+    auto relative = [&](const char* frame) {
+        return ojson{{"type", "object"},
+                     {"required", ojson::array({frame})},
+                     {"properties", {{frame, pair(lo, 1)}}},
+                     {"additionalProperties", false}};
+    };
+    ojson forms = ojson::array({pair(-1e6, 1e6), relative("screen"), relative("view")});
+    if (!offset)
+        forms.push_back({{"type", "string"}});
+    return {{"oneOf", forms}};
+}
+
 ojson scriptSchema() {
     ojson s = header("script.schema.json", "refit play script");
-    ojson step = {{"type", "object"}, {"minProperties", 1}};
+    s["$defs"] = {{"point", pointerSchema(false)}, {"offset", pointerSchema(true)}};
+    ojson point = {{"$ref", "#/$defs/point"}};
+    ojson finger = {{"type", "object"}, {"properties", {{"at", point}}}};
+    ojson step = {{"type", "object"},
+                  {"minProperties", 1},
+                  {"properties",
+                   {{"click", point},
+                    {"press", point},
+                    {"release", point},
+                    {"pointer", point},
+                    {"drag", point},
+                    {"by", {{"$ref", "#/$defs/offset"}}},
+                    {"touches", {{"type", "array"}, {"items", point}}},
+                    {"touch", {{"type", "array"}, {"items", finger}}},
+                    {"pinch", point},
+                    {"twist", point}}}};
     s["anyOf"] = ojson::array({{{"type", "array"}, {"items", step}},
                                {{"type", "object"},
                                 {"required", ojson::array({"steps"})},

@@ -96,7 +96,10 @@ void ScriptRunner::run(const json& script) {
         try {
             runStep((*steps)[i]);
         } catch (const ScriptError& e) {
-            throw ScriptError(fmt::format("{}{}: {}", prefix, i, e.what()));
+            // A step that names the place of its fault inside itself ("/drag/0: ...") gets
+            // one location: "/steps/3/drag/0: ...".
+            const char* sep = e.what()[0] == '/' ? "" : ": ";
+            throw ScriptError(fmt::format("{}{}{}{}", prefix, i, sep, e.what()));
         }
     }
 }

@@ -37,7 +37,9 @@ public:
     static void registerStep(const std::string& key, StepHandler handler);
 
     // Runs a whole script: {"dt": 0.0166, "steps": [...]} or a bare list of steps. Throws
-    // ScriptError naming the step ("/steps/3: ...") on the first broken step.
+    // ScriptError naming the step ("/steps/3: ...") on the first broken step; a step's error
+    // that starts with a location inside the step ("/drag/0: ...") is joined to it
+    // ("/steps/3/drag/0: ...").
     void run(const nlohmann::json& script);
     void runStep(const nlohmann::json& step);
 
