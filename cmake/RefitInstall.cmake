@@ -51,9 +51,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # Library dependencies come from the linked shared libraries; what is opened at run time (the
-# font, Mesa's drivers, FFmpeg's device library for a camera) is named here.
+# font, Mesa's drivers, FFmpeg's libraries, the speech synthesiser) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-string(REGEX MATCH "^[0-9]+" refit_avdevice_major "${AVDEVICE_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0, libavdevice${refit_avdevice_major}")
+set(refit_opened "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0")
+foreach(lib libavformat libavcodec libswscale libswresample libavutil)
+    string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${lib}_VERSION}")
+    string(APPEND refit_opened ", ${lib}${major}")
+endforeach()
+string(REGEX MATCH "^[0-9]+" major "${AVDEVICE_VERSION}")
+string(REGEX MATCH "[0-9]+$" espeak_major "${REFIT_ESPEAK_SONAME}")
+string(APPEND refit_opened ", libavdevice${major}, libespeak-ng${espeak_major}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${refit_opened}")
 include(CPack)

@@ -5,6 +5,7 @@
 #include "platform/backends/Screen.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/scene/HeapTrim.h"
 #include "platform/ui/toolkit/UiSystem.h"
 #include "platform/window/WindowFactory.h"
 #include "refit/Console.h"
@@ -90,6 +91,7 @@ int run(const RunOptions& options) {
         console->say(
             fmt::format("scene: {}", first->path().empty() ? first->name() : first->path()));
     console->watch(*world);
+    HeapTrim::install(*world);
     std::unique_ptr<Screen> renderer;
     try {
         renderer = openScreen(*world, window);

@@ -2,12 +2,15 @@
 // script and prints JSON lines; the authoring tools are subcommands too, one file each.
 
 #include "RegisterAll.h"
+#include "platform/window/ShaderCache.h"
 #include "refit/AuthoringSteps.h"
 #include "refit/Command.h"
 #include "refit/InputSteps.h"
 #include "refit/VisitSteps.h"
 
 int main(int argc, char** argv) {
+    // First, while the process has one thread: it may set an environment variable.
+    refit::keepShaderCacheWritable();
     refit::registerAll();
     refit::host::registerInputSteps();
     refit::host::registerAuthoringSteps();

@@ -207,7 +207,9 @@ std::string readRegularFile(const fs::path& file, std::string_view label) {
         throw AssetError(
             fmt::format("{}: the file is larger than {} MB", label, MaxReadBytes / (1024 * 1024)));
     }
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size) + ReadSpareBytes);
+    text.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::read(fd, text.data() + done, text.size() - done);

@@ -100,6 +100,11 @@ void removeStaleTemporaries(const std::filesystem::path& file);
 // Files larger than this are refused when read whole.
 inline constexpr long MaxReadBytes = 256L * 1024 * 1024;
 
+// Spare room after the text readRegularFile returns (its capacity() is at least size() plus
+// this): a SIMD JSON parser reads that far past the end, and can then read the text in place
+// instead of a copy (the specimen's 8 MB).
+inline constexpr std::size_t ReadSpareBytes = 64;
+
 // The whole text of a regular file. Folders, pipes and devices are refused without blocking.
 // Throws AssetError: "<label>: cannot open the file[: not a regular file]".
 std::string readRegularFile(const std::filesystem::path& file, std::string_view label);

@@ -271,9 +271,18 @@ void appendWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 // The binary container equivalent to a JSON file with its first buffer embedded; nothing when
 // the file is not plainly such a file.
-std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::uint8_t> text) {
+// `readable` bytes from text.data() may be read (text.size() and any spare room after it).
+std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::uint8_t> text,
+                                                          std::size_t readable) {
     namespace od = simdjson::ondemand;
-    const simdjson::padded_string padded(reinterpret_cast<const char*>(text.data()), text.size());
+    const char* chars = reinterpret_cast<const char*>(text.data());
+    // The parser reads past the end: in place when the room is there, else from a copy.
+    std::optional<simdjson::padded_string> copy;
+    if (readable < text.size() + simdjson::SIMDJSON_PADDING)
+        copy.emplace(chars, text.size());
+    const simdjson::padded_string_view padded =
+        copy ? simdjson::padded_string_view(*copy)
+             : simdjson::padded_string_view(chars, text.size(), readable);
     od::parser parser;
     od::document doc;
     od::object root;
@@ -744,8 +753,10 @@ public:
     std::vector<std::string> warnings_;
 };
 
-std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const std::string& label,
-                                   const fs::path& baseDir, const fs::path& filesRoot) {
+// `readable`: the bytes from bytes.data() that may be read, spare room after them included.
+std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, std::size_t readable,
+                                   const std::string& label, const fs::path& baseDir,
+                                   const fs::path& filesRoot) {
     if (bytes.size() > MaxFileBytes)
         throw GltfFailure("the file is too large");
     if (bytes.empty())
@@ -774,7 +785,7 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, const st
     } else {
         checkJsonDepth(bytes);
         ok = false;
-        if (auto binary = embeddedAsBinary(bytes)) {
+        if (auto binary = embeddedAsBinary(bytes, readable)) {
             try {
                 ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, binary->data(),
                                                  static_cast<unsigned int>(binary->size()), base);
@@ -821,7 +832,7 @@ namespace GltfLoader {
 std::shared_ptr<Model> parse(std::span<const std::uint8_t> bytes, const std::string& label,
                              const fs::path& baseDir, const fs::path& filesRoot) {
     try {
-        return parseOrFail(bytes, label, baseDir, filesRoot);
+        return parseOrFail(bytes, bytes.size(), label, baseDir, filesRoot);
     } catch (const GltfFailure& e) {
         throw AssetError(fmt::format("{}: {}", label, e.what()));
     } catch (const std::bad_alloc&) {
@@ -844,7 +855,7 @@ std::shared_ptr<Model> load(const AssetStore& store, const std::string& assetPat
     try {
         auto bytes = std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        return parseOrFail(bytes, assetPath, file.parent_path(), store.root());
+        return parseOrFail(bytes, text.capacity(), assetPath, file.parent_path(), store.root());
     } catch (const GltfFailure& e) {
         throw AssetError(fmt::format("{}: {}", assetPath, e.what()));
     } catch (const std::bad_alloc&) {

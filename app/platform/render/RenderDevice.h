@@ -24,8 +24,14 @@ public:
     virtual void allocate(RenderImage& image) = 0;
     // Executes the plan's passes in order, now.
     virtual void execute(const FramePlan& plan) = 0;
-    // The pixels of an image, RGBA, rows from the top.
-    virtual std::vector<std::uint8_t> readPixels(RenderImage& image) = 0;
+    // The pixels of an image, RGBA, rows from the top, into `pixels` (resized to fit; a buffer
+    // kept from frame to frame is filled in place).
+    virtual void readPixels(RenderImage& image, std::vector<std::uint8_t>& pixels) = 0;
+    std::vector<std::uint8_t> readPixels(RenderImage& image) {
+        std::vector<std::uint8_t> pixels;
+        readPixels(image, pixels);
+        return pixels;
+    }
 };
 
 } // namespace refit

@@ -7,6 +7,7 @@
 #include "platform/scene/Ref.h"
 #include "platform/scene/World.h"
 
+#include <future>
 #include <vector>
 
 namespace refit {
@@ -25,14 +26,18 @@ public:
     // Whether any registered player is playing now (a visitor watching a clip is there).
     bool anyPlaying() const;
 
+    // Also opens FFmpeg's libraries on a thread of its own once the world has played a second
+    // with a player in it (see input()); shutdown and the destructor wait for that to end.
     void input() override;
-    void shutdown() override { players_.clear(); }
+    void shutdown() override;
 
 private:
     World& world_;
     std::vector<Ref<VideoPlayer>> players_;
     bool soundChecked_ = false;
     bool sound_ = false;
+    bool openingBegun_ = false;
+    std::future<void> opening_;
 };
 
 } // namespace refit

@@ -1,8 +1,8 @@
 // What the device keeps of CPU data: a texture that changes every frame (a camera picture) shows
 // each new picture, also once it is streamed in place and when its size changes; a texture that
 // releases its pixels after upload stays drawn; a dead texture's storage goes before the next new
-// one is uploaded; meshes keep their sub-mesh ranges and their lighting in the device's compact
-// vertex format.
+// one is uploaded; a read-back into a buffer kept between frames takes each image's size; meshes
+// keep their sub-mesh ranges and their lighting in the device's compact vertex format.
 
 #include "render/RenderFixture.h"
 
@@ -121,6 +121,34 @@ TEST_F(GlUploadTest, ADeadTexturesStorageGoesBeforeTheNextNewOneIsUploaded) {
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[1], 255);
     EXPECT_TRUE(next->pixelsReleased());
+}
+
+TEST_F(GlUploadTest, AReadBackIntoAKeptBufferTakesEachImagesSizeWithRowsFromTheTop) {
+    GlDevice& device = GlDevice::instance();
+    auto picture = std::make_shared<Texture>(4, 2);
+    auto& px = picture->editPixels();
+    for (std::size_t i = 0; i < px.size(); i += 4) // the top row red, the bottom row green
+        px[i] = i < 16 ? 255 : 0, px[i + 1] = i < 16 ? 0 : 255, px[i + 2] = 0, px[i + 3] = 255;
+    std::vector<std::uint8_t> kept(100, 7); // a buffer from an earlier, larger read
+    for (int height : {2, 1}) {
+        RenderImage target(RenderImageDesc{4, height, 0});
+        FramePlan plan;
+        RenderPass pass;
+        pass.target = &target;
+        pass.width = 4;
+        pass.height = height;
+        plan::Background background;
+        background.texture = picture;
+        pass.ops.emplace_back(std::move(background));
+        plan.passes.push_back(std::move(pass));
+        device.execute(plan);
+        device.readPixels(target, kept);
+        ASSERT_EQ(kept.size(), 4u * static_cast<std::size_t>(height) * 4) << height;
+        if (height == 2) {
+            EXPECT_EQ(kept[0], 255) << "the top row first";
+            EXPECT_EQ(kept[kept.size() - 3], 255) << "the bottom row last";
+        }
+    }
 }
 
 TEST_F(GlUploadTest, SubMeshRangesAndLightingSurviveTheCompactVertices) {

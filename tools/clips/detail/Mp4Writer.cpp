@@ -1,5 +1,7 @@
 #include "clips/detail/Mp4Writer.h"
 
+#include "platform/ffmpeg/FfmpegLibraries.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -183,6 +185,8 @@ Mp4Writer::Mp4Writer(const std::string& file, const Mp4Options& options)
     State& s = *s_;
     s.file = file;
     s.o = options;
+    if (const std::string& problem = ffmpeg::openLibraries(); !problem.empty())
+        s.fail(problem);
     av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are not for the console
     if (int r = avformat_alloc_output_context2(&s.format, nullptr, "mp4", file.c_str()); r < 0)
         s.fail("the MP4 muxer", r);

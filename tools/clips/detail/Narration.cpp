@@ -1,5 +1,7 @@
 #include "clips/detail/Narration.h"
 
+#include "clips/detail/SpeechLibrary.h"
+
 #include <espeak-ng/speak_lib.h>
 
 #include <fmt/format.h>
@@ -32,7 +34,10 @@ int openOnce() {
 
 } // namespace
 
-Narrator::Narrator() : rate_(openOnce()) {
+Narrator::Narrator() {
+    if (const std::string& problem = openSpeechLibrary(); !problem.empty())
+        throw std::runtime_error(problem);
+    rate_ = openOnce();
     if (rate_ <= 0)
         throw std::runtime_error("espeak-ng could not start (is espeak-ng-data installed?)");
 }

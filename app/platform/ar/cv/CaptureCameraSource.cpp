@@ -1,5 +1,7 @@
 #include "platform/ar/cv/CaptureCameraSource.h"
 
+#include "platform/ffmpeg/FfmpegLibraries.h"
+
 #include <opencv2/imgproc.hpp>
 
 extern "C" {
@@ -161,10 +163,14 @@ CaptureCameraSource::CaptureCameraSource(Kind kind, std::string location, int wi
 CaptureCameraSource::~CaptureCameraSource() = default;
 
 bool CaptureCameraSource::open() {
-    quietFfmpeg();
     failed_ = false;
     error_.clear();
     input_.reset();
+    if (const std::string& problem = ffmpeg::openLibraries(); !problem.empty()) {
+        error_ = problem;
+        return false;
+    }
+    quietFfmpeg();
     auto input = std::make_unique<Input>();
     AVDictionary* options = nullptr;
     bool opened = false;

@@ -148,14 +148,14 @@ bool SyntheticRenderer::draw(RenderDevice& device, const CameraIntrinsics& k,
     }
     plan.passes.push_back(std::move(pass));
     device.execute(plan);
-    std::vector<std::uint8_t> pixels = device.readPixels(*target_);
-    if (pixels.size() !=
+    device.readPixels(*target_, pixels_);
+    if (pixels_.size() !=
         static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height) * 4) {
-        error = fmt::format("the render device gave {} bytes for a {}x{} picture", pixels.size(),
+        error = fmt::format("the render device gave {} bytes for a {}x{} picture", pixels_.size(),
                             k.width, k.height);
         return false;
     }
-    cv::Mat rgba(k.height, k.width, CV_8UC4, pixels.data());
+    cv::Mat rgba(k.height, k.width, CV_8UC4, pixels_.data());
     cv::cvtColor(rgba, out, cv::COLOR_RGBA2BGR);
     return true;
 }

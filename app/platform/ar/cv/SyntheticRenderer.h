@@ -58,6 +58,7 @@ private:
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<std::shared_ptr<Texture>> textures_;
     std::unique_ptr<RenderImage> target_;
+    std::vector<std::uint8_t> pixels_; // the last read-back, its storage kept for the next
 };
 
 } // namespace refit::ar

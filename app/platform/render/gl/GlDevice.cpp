@@ -854,12 +854,14 @@ void GlDevice::fullscreenQuad() {
     ++drawCalls_;
 }
 
-std::vector<std::uint8_t> GlDevice::readPixels(RenderImage& img) {
+void GlDevice::readPixels(RenderImage& img, std::vector<std::uint8_t>& pixels) {
     GlImage& gi = image(img);
     resolve(gi);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(gi.width) * gi.height * 4);
-    if (!gi.color)
-        return pixels;
+    pixels.resize(static_cast<std::size_t>(gi.width) * gi.height * 4);
+    if (!gi.color) {
+        std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
+        return;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gi.fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -874,7 +876,6 @@ std::vector<std::uint8_t> GlDevice::readPixels(RenderImage& img) {
         std::memcpy(a, b, row);
         std::memcpy(b, line.data(), row);
     }
-    return pixels;
 }
 
 void GlDevice::present(RenderImage& img, int width, int height) {

@@ -46,7 +46,8 @@ public:
 
     void allocate(RenderImage& image) override;
     void execute(const FramePlan& plan) override;
-    std::vector<std::uint8_t> readPixels(RenderImage& image) override;
+    using RenderDevice::readPixels;
+    void readPixels(RenderImage& image, std::vector<std::uint8_t>& pixels) override;
 
     // Copies the image to the window's back buffer, scaled to width × height.
     void present(RenderImage& image, int width, int height);

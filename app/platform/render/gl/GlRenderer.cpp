@@ -56,14 +56,15 @@ void GlRenderer::endOfFrame() {
 
 Texture GlRenderer::readPixels() {
     RenderImage& screen = Graphics::of(world_).screenImage();
-    auto pixels = GlDevice::instance().readPixels(screen);
+    // Read straight into the picture handed out: no second screen-sized buffer.
+    Texture out(screen.width(), screen.height());
+    std::vector<std::uint8_t>& pixels = out.editPixels();
+    GlDevice::instance().readPixels(screen, pixels);
     // A screen is opaque: where the cameras left alpha below 1 (a background colour with alpha
     // 0, as the default camera's is), a window shows the colour as it is, and so must an image
     // file, which a viewer would otherwise blend over its own backdrop.
     for (std::size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
-    Texture out(screen.width(), screen.height());
-    std::memcpy(out.editPixels().data(), pixels.data(), pixels.size());
     return out;
 }
 

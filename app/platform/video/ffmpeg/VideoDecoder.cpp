@@ -1,5 +1,6 @@
 #include "platform/video/ffmpeg/VideoDecoder.h"
 
+#include "platform/ffmpeg/FfmpegLibraries.h"
 #include "platform/render/Texture.h"
 #include "platform/video/LanguageTags.h"
 
@@ -43,6 +44,8 @@ std::string streamLanguage(const AVStream* stream) {
 
 VideoDecoder::VideoDecoder(const std::string& location, const std::string& allowedProtocols,
                            int threads, double startAt, const std::string& language) {
+    if (const std::string& problem = openLibraries(); !problem.empty())
+        throw VideoError(problem);
     quietFfmpeg();
     // Everything allocated so far is released by the destructor when a step below throws.
     struct Cleanup {
