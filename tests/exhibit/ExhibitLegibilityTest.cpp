@@ -217,7 +217,7 @@ TEST_F(ExhibitLegibilityTest,
     wait(0.5);
     click("UI/Menu/Specimen Entry");
     wait(1.5);
-    expectLegible("the catalogue", {"UI/Catalogue/Name", "UI/Catalogue/Text"});
+    expectLegible("the catalogue", {"UI/Catalogue/Name", "UI/Catalogue/Viewport/Text"});
 }
 
 // The carousel read at a glance: every cell in view is a finger's size and apart from the others;

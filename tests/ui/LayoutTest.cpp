@@ -1,6 +1,8 @@
 #include "UiFixture.h"
 
 #include "platform/ui/toolkit/CanvasScaler.h"
+#include "platform/ui/toolkit/CompactLayout.h"
+#include "platform/ui/toolkit/ContentSizeFitter.h"
 
 #include <cmath>
 
@@ -180,6 +182,75 @@ TEST_F(LayoutTest, ANestedCanvasIsLaidOutInsideItsParent) {
     SceneObject& inner = box("Inner", panel, {10, 10}, {20, 20});
     ui().layout();
     EXPECT_EQ(ui().screenRectOf(inner), (UiRect{{110, 110}, {130, 130}}));
+}
+
+// A panel with a narrow and a short placement besides its own: the first enabled one that the
+// parent's size calls for wins; the parent's own units decide, also under a scaled canvas.
+TEST_F(LayoutTest, ACompactLayoutPlacesTheElementInASmallParent) {
+    SceneObject& c = canvas("Canvas");
+    SceneObject& parent = box("Parent", c, {100, 50}, {400, 200});
+    SceneObject& panel = image("Panel", parent, {10, 10}, {100, 50});
+    auto& narrow = panel.addComponent<CompactLayout>();
+    narrow.belowWidth = 300;
+    narrow.anchorMin = {0, 0};
+    narrow.anchorMax = {1, 0};
+    narrow.pivot = {0.5f, 0};
+    narrow.anchoredPosition = {0, 5};
+    narrow.sizeDelta = {-20, 40};
+    auto& shortOne = panel.addComponent<CompactLayout>();
+    shortOne.belowHeight = 150;
+    shortOne.anchorMin = shortOne.anchorMax = shortOne.pivot = {1, 1};
+    shortOne.anchoredPosition = {-5, -5};
+    shortOne.sizeDelta = {60, 30};
+    auto& parentRect = *parent.getComponent<RectTransform>();
+    struct Case {
+        const char* what;
+        Vec2 parentSize;
+        bool narrowOn;
+        UiRect expected;
+    };
+    const Case cases[] = {
+        {"large enough: its own place", {400, 200}, true, {{110, 60}, {210, 110}}},
+        {"narrow", {250, 200}, true, {{110, 55}, {340, 95}}},
+        {"short", {400, 100}, true, {{435, 115}, {495, 145}}},
+        {"narrow and short: the first listed", {250, 100}, true, {{110, 55}, {340, 95}}},
+        {"a switched-off placement is passed over", {250, 100}, false, {{285, 115}, {345, 145}}},
+        {"the limits are strict", {300, 150}, true, {{110, 60}, {210, 110}}},
+    };
+    for (const Case& k : cases) {
+        parentRect.sizeDelta = k.parentSize;
+        narrow.setEnabled(k.narrowOn);
+        ui().layout();
+        EXPECT_EQ(ui().screenRectOf(panel), k.expected) << k.what;
+    }
+
+    // Units of a scaled canvas: the parent is 250 units wide on a screen twice as dense.
+    narrow.setEnabled(true);
+    parentRect.sizeDelta = {250, 200};
+    auto& scaler = c.addComponent<CanvasScaler>();
+    scaler.uiScaleMode = CanvasScaleMode::ConstantPhysicalSize;
+    ui().screenDpi = 320;
+    ui().layout();
+    EXPECT_EQ(ui().screenRectOf(panel), (UiRect{{220, 110}, {680, 190}}));
+}
+
+// A fitted text sizes itself and a scroll view moves its content: a compact placement on them
+// would fight both, so it is left aside.
+TEST_F(LayoutTest, AFittedTextKeepsItsOwnPlacementInASmallParent) {
+    SceneObject& c = canvas("Canvas");
+    SceneObject& parent = box("Parent", c, {0, 0}, {200, 100});
+    SceneObject& label = box("Label", parent, {10, 20}, {150, 0});
+    auto& text = label.addComponent<Text>();
+    text.text = "A line";
+    text.fontSize = 16;
+    label.addComponent<ContentSizeFitter>();
+    auto& compact = label.addComponent<CompactLayout>();
+    compact.belowWidth = 1000;
+    compact.anchoredPosition = {300, 300};
+    ui().layout();
+    UiRect r = ui().screenRectOf(label);
+    EXPECT_EQ(r.min, Vec2(10, 20));
+    EXPECT_GT(r.size().y, 0);
 }
 
 } // namespace

@@ -27,6 +27,11 @@ void RectTransform::fillParent() {
 }
 
 UiRect RectTransform::computeRect(const UiRect& parent) const {
+    return place(parent, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
+}
+
+UiRect RectTransform::place(const UiRect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                            Vec2 anchoredPosition, Vec2 sizeDelta) {
     Vec2 span = parent.size();
     Vec2 lo = parent.min + anchorMin * span;
     Vec2 hi = parent.min + anchorMax * span;

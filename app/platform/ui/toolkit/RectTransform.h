@@ -5,6 +5,7 @@
 // the size beyond the anchors' span (sizeDelta). The object's local scale (x, y) scales the
 // element and its children about the pivot. A canvas at the root fills the screen whatever its
 // own values. Objects under a canvas without a RectTransform fill their parent's rectangle.
+// A CompactLayout beside it places the element otherwise inside a small parent.
 //
 // The computed rectangles are those of the UI system's latest layout pass (each frame in the
 // input and render phases; UiSystem::layout() on request).
@@ -35,6 +36,9 @@ public:
 
     // The element's rectangle for a parent rectangle, from the fields alone.
     UiRect computeRect(const UiRect& parent) const;
+    // The rectangle that these anchors, pivot, position and size give inside a parent's.
+    static UiRect place(const UiRect& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                        Vec2 anchoredPosition, Vec2 sizeDelta);
 
 private:
     friend class UiSystem;

@@ -4,6 +4,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/toolkit/CanvasGroup.h"
 #include "platform/ui/toolkit/CanvasScaler.h"
+#include "platform/ui/toolkit/CompactLayout.h"
 #include "platform/ui/toolkit/ContentSizeFitter.h"
 #include "platform/ui/toolkit/RectMask.h"
 #include "platform/ui/toolkit/RectTransform.h"
@@ -26,6 +27,7 @@ void registerUi(TypeRegistry& registry) {
     registry.add<CanvasScaler>();
     registry.add<RectMask>();
     registry.add<ContentSizeFitter>();
+    registry.add<CompactLayout>();
     registry.add<Scrollbar>();
     registry.add<SliderTrack>();
     registry.add<SliderValueText>();

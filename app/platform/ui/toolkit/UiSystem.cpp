@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/toolkit/CanvasGroup.h"
 #include "platform/ui/toolkit/CanvasScaler.h"
+#include "platform/ui/toolkit/CompactLayout.h"
 #include "platform/ui/toolkit/ContentSizeFitter.h"
 #include "platform/ui/toolkit/PointerDragHandler.h"
 #include "platform/ui/toolkit/RectMask.h"
@@ -85,6 +86,7 @@ std::uint32_t UiSystem::kindsOf(const Component& c) const {
         k |= dynamic_cast<const Image*>(&c) ? std::uint32_t(KindImage) : 0u;
         k |= dynamic_cast<const RawImage*>(&c) ? std::uint32_t(KindRawImage) : 0u;
         k |= dynamic_cast<const ToggleMark*>(&c) ? std::uint32_t(KindToggleMark) : 0u;
+        k |= dynamic_cast<const CompactLayout*>(&c) ? std::uint32_t(KindCompact) : 0u;
         return k;
     }
     auto it = kinds_.find(type);
@@ -104,6 +106,7 @@ std::uint32_t UiSystem::kindsOf(const Component& c) const {
     k |= type->isA(r.add<Image>()) ? std::uint32_t(KindImage) : 0u;
     k |= type->isA(r.add<RawImage>()) ? std::uint32_t(KindRawImage) : 0u;
     k |= type->isA(r.add<ToggleMark>()) ? std::uint32_t(KindToggleMark) : 0u;
+    k |= type->isA(r.add<CompactLayout>()) ? std::uint32_t(KindCompact) : 0u;
     return kinds_[type] = k;
 }
 
@@ -157,6 +160,7 @@ void UiSystem::layoutObject(SceneObject& object, const UiRect& parentLocal, Vec2
         return;
     RectTransform* rt = nullptr;
     ContentSizeFitter* fitter = nullptr;
+    CompactLayout* compact = nullptr;
     Text* text = nullptr;
     bool masked = false, hasGraphic = false, ownHidden = false;
     Scrollbar* bar = nullptr;
@@ -174,6 +178,9 @@ void UiSystem::layoutObject(SceneObject& object, const UiRect& parentLocal, Vec2
             rt = static_cast<RectTransform*>(c);
         if ((k & KindFitter) && !fitter && c->enabled())
             fitter = static_cast<ContentSizeFitter*>(c);
+        if ((k & KindCompact) && !compact && c->enabled() &&
+            static_cast<CompactLayout*>(c)->appliesTo(parentLocal.size()))
+            compact = static_cast<CompactLayout*>(c);
         if ((k & KindText) && !text)
             text = static_cast<Text*>(c);
         if ((k & KindMask) && c->enabled())
@@ -219,7 +226,8 @@ void UiSystem::layoutObject(SceneObject& object, const UiRect& parentLocal, Vec2
             }
         }
         // A scroll view's content: placed by its scroll view inside the viewport.
-        if (auto views = scrollViews_.find(rt); views != scrollViews_.end())
+        auto views = scrollViews_.find(rt);
+        if (views != scrollViews_.end())
             for (ScrollRect* sr : views->second) {
                 auto sizeOf = [](const Ref<Scrollbar>& b) { return b ? b->size() : -1.0f; };
                 float v = sizeOf(sr->verticalScrollbar), h = sizeOf(sr->horizontalScrollbar);
@@ -231,8 +239,13 @@ void UiSystem::layoutObject(SceneObject& object, const UiRect& parentLocal, Vec2
                     (h != sizeOf(sr->horizontalScrollbar) && visited(sr->horizontalScrollbar)))
                     layoutAgain_ = true;
             }
-        local = rt->computeRect(parentLocal);
-        pivotPoint = local.min + local.size() * rt->pivot;
+        if (compact && !fitter && views == scrollViews_.end()) {
+            local = compact->computeRect(parentLocal);
+            pivotPoint = local.min + local.size() * compact->pivot;
+        } else {
+            local = rt->computeRect(parentLocal);
+            pivotPoint = local.min + local.size() * rt->pivot;
+        }
     }
     Vec2 origin = parentOrigin + parentScale * (pivotPoint - s * pivotPoint);
     Vec2 scale = parentScale * s;

@@ -126,7 +126,8 @@ private:
         KindGraphic = 256,
         KindImage = 512,
         KindRawImage = 1024,
-        KindToggleMark = 2048
+        KindToggleMark = 2048,
+        KindCompact = 4096
     };
     std::uint32_t kindsOf(const Component& component) const;
     struct Group {
