@@ -6,9 +6,8 @@
 // meets the column or its texts; the specimen's view is kept clear of it. After Close, the column
 // and the menu are gone.
 
-#include "support/TestWorld.h"
+#include "exhibit/ExhibitScreen.h"
 
-#include "RegisterAll.h"
 #include "explode/Spliter.h"
 #include "info/InformationDisplayer.h"
 #include "platform/ar/TrackedTarget.h"
@@ -34,82 +33,8 @@
 namespace refit::test {
 namespace {
 
-struct CatalogueScreen {
-    int width, height;
-    float dpi; // 0: not reported, as headless (taken for a tablet)
-};
-
-std::string showRect(const UiRect& r) {
-    return fmt::format("[{}, {} .. {}, {}]", r.min.x, r.min.y, r.max.x, r.max.y);
-}
-
-class ExhibitCatalogueLayoutTest : public WorldTest,
-                                   public ::testing::WithParamInterface<CatalogueScreen> {
+class ExhibitCatalogueLayoutTest : public ExhibitScreenTest {
 protected:
-    ExhibitCatalogueLayoutTest() {
-        registerAll();
-        world->setProject(SceneFile::loadProject(world->assets()));
-        Graphics::of(*world).setScreenSize(GetParam().width, GetParam().height);
-        screen_ = {static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)};
-        Input::of(*world).setScreenSize(screen_);
-        UiSystem::of(*world).screenDpi = GetParam().dpi;
-    }
-    void wait(double seconds) {
-        for (double t = 0; t < seconds; t += 0.1)
-            step(0.1f);
-    }
-    SceneObject& object(const std::string& path) {
-        SceneObject* o = world->findObject(path);
-        if (!o)
-            throw std::runtime_error("no object " + path);
-        return *o;
-    }
-    UiRect rectOf(const std::string& path) {
-        return UiSystem::of(*world).screenRectOf(object(path));
-    }
-    // A tap at the element's centre: down a frame, up a frame.
-    void tap(const std::string& path) {
-        Vec2 p = rectOf(path).center();
-        Input& input = Input::of(*world);
-        input.pointerMove(p);
-        input.pointerDown(p);
-        step(0.1f);
-        input.pointerUp(p);
-        step(0.1f);
-    }
-    static bool inside(const SceneObject& o, const SceneObject& ancestor) {
-        for (const SceneObject* p = &o; p; p = p->parent())
-            if (p == &ancestor)
-                return true;
-        return false;
-    }
-    // What the visitor sees of an object: its rectangle inside its masks and the screen.
-    UiRect visibleRect(const SceneObject& o) {
-        UiSystem& ui = UiSystem::of(*world);
-        UiRect r = ui.screenRectOf(o).intersect({{0, 0}, screen_});
-        for (const SceneObject* p = o.parent(); p; p = p->parent())
-            if (auto* m = p->getComponent<RectMask>(); m && m->enabled())
-                r = r.intersect(ui.screenRectOf(*p));
-        return r;
-    }
-    // Every graphic of the interface that shows now (not faded out, inside its masks), leaving
-    // out whole-screen layers (the fade) and empty texts, which draw nothing one can see.
-    void visibleGraphics(const SceneObject& o, std::vector<std::pair<std::string, UiRect>>& out) {
-        if (!o.activeInHierarchy())
-            return;
-        UiSystem& ui = UiSystem::of(*world);
-        auto* g = o.getComponent<Graphic>();
-        if (g && g->isActiveAndEnabled() && g->color().a > 0.05f && ui.alphaOf(o) > 0.05f) {
-            const auto* text = dynamic_cast<const Text*>(g);
-            UiRect r = visibleRect(o);
-            bool wholeScreen = r.size().x >= screen_.x && r.size().y >= screen_.y;
-            if (!r.empty() && !wholeScreen && (!text || !text->text.empty()))
-                out.emplace_back(objectPath(o), r);
-        }
-        for (const auto& child : o.children())
-            visibleGraphics(*child, out);
-    }
-
     // Checks the catalogue as it shows now, opened on one entry.
     void expectCatalogueLaidOut() {
         UiSystem& ui = UiSystem::of(*world);
@@ -181,8 +106,6 @@ protected:
         EXPECT_TRUE(area->freeRect().intersect(column).empty())
             << "the view's free rectangle " << showRect(area->freeRect()) << " meets the column";
     }
-
-    Vec2 screen_{0};
 };
 
 TEST_P(ExhibitCatalogueLayoutTest, TheColumnIsWhollyOnTheScreenAndNothingElseMeetsIt) {
@@ -252,18 +175,8 @@ TEST_P(ExhibitCatalogueLayoutTest, TheColumnIsWhollyOnTheScreenAndNothingElseMee
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ExhibitCatalogueLayoutTest,
-                         ::testing::Values(CatalogueScreen{1280, 720, 0},
-                                           CatalogueScreen{1024, 768, 0},
-                                           CatalogueScreen{720, 1280, 160},
-                                           CatalogueScreen{2340, 1080, 400},
-                                           CatalogueScreen{1080, 2340, 400}),
-                         [](const auto& info) {
-                             return info.param.dpi > 0
-                                        ? fmt::format("{}x{}at{}dpi", info.param.width,
-                                                      info.param.height, info.param.dpi)
-                                        : fmt::format("{}x{}", info.param.width, info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, ExhibitCatalogueLayoutTest, ::testing::ValuesIn(kExhibitScreens),
+                         [](const auto& info) { return screenName(info.param); });
 
 } // namespace
 } // namespace refit::test

@@ -1,7 +1,7 @@
 // The synthetic view drawn by the render device: the cards' corners land where their known
 // poses project them, for centred and off-centre intrinsics; each card shows its own picture in
-// its own colours; the tracker finds the target in it and measures the pose the view was drawn
-// from.
+// its own colours; a warp after the device drew the view shows the same floor; the tracker finds
+// the target in it and measures the pose the view was drawn from.
 
 #include "platform/Platform.h"
 #include "ar/ShippedTargets.h"
@@ -123,6 +123,25 @@ TEST_F(SyntheticRendererTest, CardCornersLandWhereThePoseProjectsThem) {
                 << "corner " << i << " at " << seen << ", its pose projects it to " << truth[i];
         }
     }
+}
+
+TEST_F(SyntheticRendererTest, TheWarpAfterTheDeviceDrewTheViewShowsTheSameFloor) {
+    // Once the device holds the floor's picture the CPU copy goes; a warp made afterwards draws
+    // the floor a fresh source warps, pixel for pixel.
+    SyntheticEffects none;
+    none.noiseSigma = 0;
+    none.seed = 7;
+    CameraIntrinsics k = CameraIntrinsics::forResolution(320, 240);
+    SyntheticPath path(SyntheticPath::Kind::Still, 1, 1.6f, 0.0f);
+    SyntheticMoment m = path.at(0);
+    SyntheticCameraSource drawn({}, path, k, none), fresh({}, path, k, none);
+    cv::Mat rendered, afterwards, expected;
+    drawn.draw(m.cameraPosition, m.cameraRotation, rendered);
+    ASSERT_EQ(drawn.lastDrawer(), SyntheticDrawer::Renderer);
+    drawn.warp(m.cameraPosition, m.cameraRotation, afterwards);
+    fresh.warp(m.cameraPosition, m.cameraRotation, expected);
+    ASSERT_EQ(afterwards.size(), expected.size());
+    EXPECT_EQ(cv::norm(afterwards, expected, cv::NORM_INF), 0);
 }
 
 TEST_F(SyntheticRendererTest, RenderedCardsHaveTheColoursOfTheWarpedOnes) {

@@ -104,9 +104,15 @@ SyntheticCard syntheticCardOf(const PlanarTarget& target, const Vec3& position,
 SyntheticCameraSource::SyntheticCameraSource(std::vector<SyntheticCard> cards, SyntheticPath path,
                                              CameraIntrinsics intrinsics, SyntheticEffects effects)
     : cards_(std::move(cards)), path_(path), intrinsics_(std::move(intrinsics)), effects_(effects),
-      floor_(makeFloor(effects.seed)), noise_(effects.seed) {}
+      floorSeed_(effects.seed), noise_(effects.seed) {}
 
 SyntheticCameraSource::~SyntheticCameraSource() = default;
+
+const cv::Mat& SyntheticCameraSource::floorPicture() const {
+    if (floor_.empty())
+        floor_ = makeFloor(floorSeed_);
+    return floor_;
+}
 
 bool SyntheticCameraSource::facesCamera(const SyntheticCard& card, const TargetPose& pose) {
     double h = card.physicalWidth * card.picture.rows / card.picture.cols;
@@ -164,7 +170,8 @@ void SyntheticCameraSource::drawFloor(const Vec3& cameraPosition, const Quat& ca
     cv::Mat mask = cv::Mat::zeros(out.size(), CV_8U);
     cv::fillConvexPoly(mask, polygon, 255);
     cv::Mat warped;
-    cv::warpPerspective(floor_, warped, cardHomography(floorCard, pose, floor_.cols, floor_.rows),
+    const cv::Mat& floor = floorPicture();
+    cv::warpPerspective(floor, warped, cardHomography(floorCard, pose, floor.cols, floor.rows),
                         out.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     warped.copyTo(out, mask);
 }
@@ -176,10 +183,11 @@ bool SyntheticCameraSource::render(const Vec3& cameraPosition, const Quat& camer
         return false;
     if (!renderer_) {
         renderer_ = std::make_unique<SyntheticRenderer>();
-        std::vector<cv::Mat> pictures{floor_};
+        std::vector<cv::Mat> pictures{floorPicture()};
         for (const SyntheticCard& card : cards_)
             pictures.push_back(card.picture);
         renderer_->setPictures(pictures);
+        floor_ = cv::Mat();
     }
     // The floor, three times the warp's in each direction (its picture tiled), so that the
     // picture is floor up to a far horizon; then the cards seen from their face.

@@ -99,7 +99,11 @@ private:
     SyntheticPath path_;
     CameraIntrinsics intrinsics_;
     SyntheticEffects effects_;
-    cv::Mat floor_;
+    // The floor's picture, made when first needed; once the render device holds its copy the
+    // CPU picture goes (3 MB), and is made again should the warp ever need it.
+    const cv::Mat& floorPicture() const;
+    mutable cv::Mat floor_;
+    std::uint32_t floorSeed_;
     double floorSize_ = 3.0; // metres
     cv::RNG noise_;
     // The noise pass's 16-bit bands of rows, kept between frames.
