@@ -4,6 +4,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/model/RegisterModel.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/scene/Reflection.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,24 @@ TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
                 {"uri", "data:application/octet-stream;base64," + test::base64(bin)}};
         };
     };
+    // An image file in the buffer after the triangle, for images to read through a bufferView.
+    auto withImage = [](std::string file) {
+        return [file](json& g) {
+            auto bin = test::triangleBuffer();
+            bin.resize(44, 0);
+            g["bufferViews"].push_back(
+                {{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", file.size()}});
+            bin.insert(bin.end(), file.begin(), file.end());
+            g["images"] = {{{"bufferView", 2}, {"mimeType", "image/png"}}};
+            g["buffers"][0] = {
+                {"byteLength", bin.size()},
+                {"uri", "data:application/octet-stream;base64," + test::base64(bin)}};
+        };
+    };
+    std::vector<std::uint8_t> pixels(5 * 3 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 37);
+    const std::string png = encodePng(5, 3, 4, pixels.data());
     auto uri = [](json& g) -> std::string& {
         return g["buffers"][0]["uri"].get_ref<std::string&>();
     };
@@ -277,6 +296,16 @@ TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
         {"no byte length", edited([](json& g) { g["buffers"][0].erase("byteLength"); }), false},
         {"a second buffer without a uri", edited([](json& g) {
              g["buffers"].push_back({{"byteLength", 4}});
+         }),
+         false},
+        // Images in the buffer are decoded ahead, while the rest is read: the same pictures,
+        // the same errors.
+        {"an image in the buffer", edited(withImage(png)), true},
+        {"an image in the buffer that does not decode",
+         edited(withImage(png.substr(0, png.size() / 2))), false},
+        {"an image whose bufferView is not there", edited([&](json& g) {
+             withImage(png)(g);
+             g["images"][0]["bufferView"] = 7;
          }),
          false},
         {"the buffers given twice",
@@ -321,6 +350,12 @@ TEST_F(GltfLoaderTest, EmbeddedBuffersReadAsTinygltfReadsThem) {
         ASSERT_EQ(ma.positions.size(), 3u) << c.name;
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(ma.positions[i], mb.positions[i]) << c.name;
+        ASSERT_EQ(a->textures.size(), b->textures.size()) << c.name;
+        for (std::size_t i = 0; i < a->textures.size(); ++i)
+            EXPECT_EQ(a->textures[i]->pixels(), b->textures[i]->pixels()) << c.name;
+        if (c.name == std::string("an image in the buffer")) {
+            EXPECT_EQ(a->textures.at(0)->pixels(), pixels);
+        }
     }
 }
 

@@ -15,10 +15,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace refit {
 
@@ -98,14 +100,65 @@ bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsi
 
 // ---- Images: decoded to RGBA8 by the process's one decoder, within its pixel limit -------
 
+// Images of the binary chunk decoded ahead, on threads of their own, while tinygltf reads the
+// JSON: the loader's image callback takes a result when its bytes are the very bytes decoded
+// (compared whole), else decodes as usual. The answers are the same either way, errors included.
+class PrefetchedImages {
+public:
+    struct Result {
+        std::string_view bytes;
+        std::optional<DecodedImage> image;
+        ImageProblem problem;
+    };
+
+    // Starts decoding image `index`, whose file is `bytes` (kept alive by the caller until
+    // clear()). Nothing when no thread can be had.
+    void start(int index, std::string_view bytes) {
+        try {
+            pending_.emplace_back(index, std::async(std::launch::async, [bytes] {
+                                      Result r{bytes, std::nullopt, {}};
+                                      r.image = refit::decodeImage(bytes, r.problem);
+                                      return r;
+                                  }));
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // The result for image `index` when it was decoded from these bytes; taken only once.
+    std::optional<Result> take(int index, std::string_view bytes) {
+        for (auto& [i, result] : pending_) {
+            if (i != index || !result.valid())
+                continue;
+            Result r = result.get();
+            if (r.bytes.size() == bytes.size() &&
+                std::memcmp(r.bytes.data(), bytes.data(), bytes.size()) == 0)
+                return r;
+        }
+        return std::nullopt;
+    }
+
+    // Waits for what is still decoding and drops every result.
+    void clear() { pending_.clear(); }
+
+private:
+    std::vector<std::pair<int, std::future<Result>>> pending_;
+};
+
 bool decodeImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
-                 const unsigned char* bytes, int size, void*) {
+                 const unsigned char* bytes, int size, void* prefetched) {
     ImageProblem problem;
     std::optional<DecodedImage> decoded;
-    if (bytes && size > 0)
-        decoded = refit::decodeImage(
-            std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)),
-            problem);
+    const std::string_view file(reinterpret_cast<const char*>(bytes),
+                                bytes && size > 0 ? static_cast<std::size_t>(size) : 0);
+    auto ahead = prefetched && !file.empty()
+                     ? static_cast<PrefetchedImages*>(prefetched)->take(index, file)
+                     : std::nullopt;
+    if (ahead) {
+        decoded = std::move(ahead->image);
+        problem = ahead->problem;
+    } else if (!file.empty()) {
+        decoded = refit::decodeImage(file, problem);
+    }
     if (!decoded) {
         if (err) {
             switch (problem.kind) {
@@ -374,6 +427,39 @@ std::optional<std::vector<std::uint8_t>> embeddedAsBinary(std::span<const std::u
     if (!decodeBase64(payload, out.data() + binStart))
         return std::nullopt;
     return out;
+}
+
+// Starts decoding, ahead, the images of a binary container made by embeddedAsBinary that lie in
+// its binary chunk (an image with a bufferView of buffer 0). Anything unusual is left to the
+// loader's own decoding.
+void prefetchImages(std::span<const std::uint8_t> glb, PrefetchedImages& prefetched) {
+    const std::size_t jsonLength = word(glb, 12);
+    if (glb.size() < 20 + jsonLength + 8)
+        return;
+    const std::span<const std::uint8_t> bin = glb.subspan(20 + jsonLength + 8);
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(reinterpret_cast<const char*>(glb.data()) + 20, jsonLength).get(root))
+        return;
+    simdjson::dom::array images, views;
+    if (root["images"].get_array().get(images) || root["bufferViews"].get_array().get(views))
+        return;
+    int index = 0;
+    for (simdjson::dom::element image : images) {
+        std::uint64_t view = 0, buffer = 0, offset = 0, length = 0;
+        simdjson::dom::element v;
+        if (!image["bufferView"].get_uint64().get(view) && view < views.size() &&
+            !views.at(view).get(v) && !v["buffer"].get_uint64().get(buffer) && buffer == 0 &&
+            !v["byteLength"].get_uint64().get(length)) {
+            if (v["byteOffset"].get_uint64().get(offset))
+                offset = 0;
+            if (length > 0 && offset <= bin.size() && length <= bin.size() - offset)
+                prefetched.start(
+                    index,
+                    std::string_view(reinterpret_cast<const char*>(bin.data()) + offset, length));
+        }
+        ++index;
+    }
 }
 
 // ---- From tinygltf's model to ours ------------------------------------------------------------
@@ -771,7 +857,8 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, std::siz
     tinygltf::TinyGLTF reader;
     reader.SetFsCallbacks(tinygltf::FsCallbacks{&fileExists, &expandFilePath, &readWholeFile,
                                                 &writeWholeFile, &access});
-    reader.SetImageLoader(&decodeImage, nullptr);
+    PrefetchedImages prefetched;
+    reader.SetImageLoader(&decodeImage, &prefetched);
 
     tinygltf::Model gltf;
     std::string err, warn;
@@ -786,12 +873,20 @@ std::shared_ptr<Model> parseOrFail(std::span<const std::uint8_t> bytes, std::siz
         checkJsonDepth(bytes);
         ok = false;
         if (auto binary = embeddedAsBinary(bytes, readable)) {
+            // The decoding ahead reads from the container: it ends before the container goes,
+            // whichever way this block is left.
+            struct Finished {
+                PrefetchedImages& images;
+                ~Finished() { images.clear(); }
+            } finished{prefetched};
+            prefetchImages(*binary, prefetched);
             try {
                 ok = reader.LoadBinaryFromMemory(&gltf, &err, &warn, binary->data(),
                                                  static_cast<unsigned int>(binary->size()), base);
             } catch (const std::exception&) {
                 ok = false;
             }
+            prefetched.clear();
             if (!ok) {
                 gltf = tinygltf::Model();
                 err.clear();
