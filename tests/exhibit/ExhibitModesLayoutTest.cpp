@@ -61,8 +61,8 @@ protected:
         return ink.intersect(maskedRect(o));
     }
 
-    // Checks what shows now.
-    void expectModeLaidOut() {
+    // Checks what shows now; `mark` is an element shown in that mode (so the mode was reached).
+    void expectModeLaidOut(const std::string& mark) {
         UiSystem& ui = UiSystem::of(*world);
         const UiRect whole{{0, 0}, screen_};
         std::vector<std::pair<std::string, UiRect>> shown;
@@ -86,6 +86,8 @@ protected:
                 seen.push_back(shown[i]);
         }
         shown = std::move(seen);
+        ASSERT_TRUE(object(mark).activeInHierarchy() && ui.alphaOf(object(mark)) > 0.99f)
+            << mark << " does not show: the mode was not reached";
         const auto bars = scrollViewBars();
         // A fingertip on the canvas of this scene (the floor's is not the exhibit's).
         float fingertip = 0;
@@ -184,31 +186,40 @@ protected:
 
 TEST_P(ExhibitModesLayoutTest, EveryModeKeepsItsControlsAndTextsWholeOnTheScreen) {
     // The visit's modes in its order; each is entered from the one before and checked there.
-    const std::vector<std::pair<const char*, std::function<void()>>> modes = {
+    struct Mode {
+        const char* name;
+        std::function<void()> enter;
+        std::string mark;
+    };
+    const std::vector<Mode> modes = {
         {"the pieces",
          [&] {
              auto* spliter = object("Image Target/Specimen Root/Specimen").getComponent<Spliter>();
              for (int i = 0; i < 3; ++i)
                  spliter->SplitNext();
              wait(1.5);
-         }},
+         },
+         "UI/SliderPanel/Select Button"},
         {"the detail with its text",
          [&] {
              tap("UI/SliderPanel/Select Button");
              wait(2);
-         }},
+         },
+         "UI/Information/Detail Panel"},
         {"the detail with the whole model",
          [&] {
              tap("UI/Information/Buttons/Model Button");
              wait(1);
-         }},
+         },
+         "UI/Information/Opacity Bar"},
         {"the clip",
          [&] {
              tap("UI/Information/Buttons/Model Button");
              wait(0.5);
              tap("UI/Information/Buttons/Video Button");
              wait(2);
-         }},
+         },
+         "UI/Video Screen/Controls/Close Button"},
         {"the catalogue",
          [&] {
              tap("UI/Back To Slide Zone");
@@ -217,28 +228,32 @@ TEST_P(ExhibitModesLayoutTest, EveryModeKeepsItsControlsAndTextsWholeOnTheScreen
              wait(0.5);
              tap("UI/Menu/Core Entry");
              wait(1.5);
-         }},
+         },
+         "UI/Catalogue"},
         {"the cutaway",
          [&] {
              tap("UI/Catalogue/Close Button");
              wait(1);
              tap("UI/SliderPanel/Cutaway Toggle");
              wait(1);
-         }},
+         },
+         "UI/SliderPanel/Cut Size"},
         {"the preview",
          [&] {
              tap("UI/SliderPanel/Cutaway Toggle");
              wait(0.5);
              tap("UI/SliderPanel/Preview Button");
              wait(1);
-         }},
+         },
+         "UI/Close Preview Button"},
         {"the floor",
          [&] {
              tap("UI/Close Preview Button");
              wait(0.5);
              tap("UI/SliderPanel/Floor Button");
              wait(3);
-         }},
+         },
+         "Ground Plane UI/Stage A Button"},
     };
     for (const char* language : {"en", "fr"}) {
         SCOPED_TRACE(language);
@@ -247,10 +262,10 @@ TEST_P(ExhibitModesLayoutTest, EveryModeKeepsItsControlsAndTextsWholeOnTheScreen
         wait(0.5);
         object("Image Target").getComponent<TrackedTarget>()->setStatus(TrackingStatus::Tracked);
         wait(1);
-        for (const auto& [mode, enter] : modes) {
-            SCOPED_TRACE(mode);
-            enter();
-            expectModeLaidOut();
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(mode.name);
+            mode.enter();
+            expectModeLaidOut(mode.mark);
             if (HasFatalFailure())
                 return;
         }
