@@ -10,7 +10,6 @@
 
 #include "explode/Spliter.h"
 #include "info/InformationDisplayer.h"
-#include "platform/ar/TrackedTarget.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/input/Input.h"
 #include "platform/render/Graphics.h"
@@ -111,11 +110,7 @@ protected:
 TEST_P(ExhibitCatalogueLayoutTest, TheColumnIsWhollyOnTheScreenAndNothingElseMeetsIt) {
     for (const char* language : {"en", "fr"}) {
         SCOPED_TRACE(language);
-        world->assets().setLanguage(language);
-        world->loadScene("scenes/exhibit.json");
-        wait(0.5);
-        object("Image Target").getComponent<TrackedTarget>()->setStatus(TrackingStatus::Tracked);
-        wait(1);
+        openExhibitFound(language);
         // A piece out: the carousel's tag shows its name beside the list.
         auto* spliter = object("Image Target/Specimen Root/Specimen").getComponent<Spliter>();
         spliter->SplitNext();

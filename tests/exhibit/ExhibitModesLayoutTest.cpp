@@ -8,7 +8,6 @@
 #include "exhibit/ExhibitScreen.h"
 
 #include "explode/Spliter.h"
-#include "platform/ar/TrackedTarget.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/toolkit/ContentSizeFitter.h"
 #include "platform/ui/toolkit/ScrollRect.h"
@@ -257,11 +256,7 @@ TEST_P(ExhibitModesLayoutTest, EveryModeKeepsItsControlsAndTextsWholeOnTheScreen
     };
     for (const char* language : {"en", "fr"}) {
         SCOPED_TRACE(language);
-        world->assets().setLanguage(language);
-        world->loadScene("scenes/exhibit.json");
-        wait(0.5);
-        object("Image Target").getComponent<TrackedTarget>()->setStatus(TrackingStatus::Tracked);
-        wait(1);
+        openExhibitFound(language);
         for (const Mode& mode : modes) {
             SCOPED_TRACE(mode.name);
             mode.enter();

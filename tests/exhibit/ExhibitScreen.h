@@ -6,6 +6,7 @@
 #include "support/TestWorld.h"
 
 #include "RegisterAll.h"
+#include "platform/ar/TrackedTarget.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/input/Input.h"
 #include "platform/render/Graphics.h"
@@ -58,6 +59,14 @@ protected:
     void wait(double seconds) {
         for (double t = 0; t < seconds; t += 0.1)
             step(0.1f);
+    }
+    // The exhibit opened in a language, its card found and the interface faded in.
+    void openExhibitFound(const char* language) {
+        world->assets().setLanguage(language);
+        world->loadScene("scenes/exhibit.json");
+        wait(0.5);
+        object("Image Target").getComponent<TrackedTarget>()->setStatus(TrackingStatus::Tracked);
+        wait(1);
     }
     SceneObject& object(const std::string& path) {
         SceneObject* o = world->findObject(path);
