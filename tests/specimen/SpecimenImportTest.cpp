@@ -153,6 +153,9 @@ TEST_F(SpecimenImportTest, OrdersByNameCentresScalesAndWritesModelRecordsAndScen
     // Hierarchy order is the reverse of the removal order.
     EXPECT_EQ(model->node(root.children[0]).name, "flake 10");
     EXPECT_EQ(model->node(root.children[2]).name, "core");
+    // The title screen's copy comes with it, piece for piece.
+    auto title = GltfLoader::load(store, "models/museum_title.gltf");
+    EXPECT_EQ(title->nodes.size(), model->nodes.size());
     double lo = 1e9, hi = -1e9;
     for (int c : root.children) {
         const ModelNode& n = model->node(c);

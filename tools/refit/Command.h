@@ -34,6 +34,7 @@ Command addCheckCommand(CLI::App& app, const GlobalOptions& global);
 Command addSchemaCommand(CLI::App& app, const GlobalOptions& global);
 Command addMakeTargetCommand(CLI::App& app, const GlobalOptions& global);
 Command addImportSpecimenCommand(CLI::App& app, const GlobalOptions& global);
+Command addMakeTitleModelCommand(CLI::App& app, const GlobalOptions& global);
 Command addMakeClipsCommand(CLI::App& app, const GlobalOptions& global);
 
 // Parses the command line and runs the chosen subcommand: usage errors exit 2 with a short usage

@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
                           {addRunCommand, addPlayCommand, addGenerateSpecimenCommand,
                            addVideoDataCommand, addCaptureMarkersCommand, addCheckCommand,
                            addSchemaCommand, addMakeTargetCommand, addImportSpecimenCommand,
-                           addMakeClipsCommand});
+                           addMakeTitleModelCommand, addMakeClipsCommand});
 }

@@ -4,6 +4,7 @@
 #include "platform/model/GltfLoader.h"
 #include "platform/model/Model.h"
 
+#include "specimen/TitleModel.h"
 #include "specimen/detail/GltfBuffers.h"
 
 #include <tiny_gltf.h>
@@ -604,6 +605,13 @@ ImportReport importSpecimen(const ImportOptions& o) {
             throw ImportError(fmt::format("{}: the glTF writer failed", modelPath));
         writeFileAtomically(o.assets / modelPath, stream.str());
         report.written.push_back(modelPath);
+        // The title screen shows the specimen small: its own lighter copy loads and draws faster.
+        std::string titlePath = fmt::format("models/{}_title.gltf", name);
+        TitleModelOptions title;
+        title.input = o.assets / modelPath;
+        title.output = o.assets / titlePath;
+        makeTitleModel(title);
+        report.written.push_back(titlePath);
         for (std::size_t r = 0; r < recordTexts.size(); ++r) {
             writeFileAtomically(o.assets / recordFiles[r], recordTexts[r]);
             report.written.push_back(recordFiles[r]);
@@ -630,6 +638,9 @@ ImportReport importSpecimen(const ImportOptions& o) {
     report.toDo.push_back("isImportant, and the video fields (videoIndex, videoStartTime, "
                           "videoEndTime), by hand or with `refit video-data` for a 103-piece "
                           "specimen");
+    report.toDo.push_back(fmt::format("to show this specimen on the title screen, name "
+                                      "models/{}_title.gltf in scenes/attract.json",
+                                      name));
     report.toDo.push_back(fmt::format("add scenes/{}.json to project.json to show it, or play it "
                                       "with `refit run assets/scenes/{}.json`",
                                       name, name));
