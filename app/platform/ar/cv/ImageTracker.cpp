@@ -2,7 +2,9 @@
 
 #include <opencv2/video/tracking.hpp>
 
+#include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace refit::ar {
 
@@ -16,14 +18,36 @@ ImageTracker::~ImageTracker() {
 }
 
 int ImageTracker::addTarget(PlanarTarget target) {
-    targets_.push_back(std::make_unique<PlanarTarget>(std::move(target)));
+    targets_.push_back(std::make_shared<const PlanarTarget>(std::move(target)));
     trackers_.push_back(std::make_unique<TargetTracker>(*targets_.back(), settings_));
     reports_.emplace_back();
-    std::vector<const PlanarTarget*> list;
-    for (auto& t : targets_)
-        list.push_back(t.get());
-    worker_->setTargets(std::move(list));
+    serials_.push_back(nextSerial_++);
+    giveWorkerTargets();
     return static_cast<int>(targets_.size()) - 1;
+}
+
+void ImageTracker::removeTarget(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= targets_.size())
+        return;
+    auto at = [index](auto& v) { return v.begin() + index; };
+    // The tracker goes before its target: it refers to it.
+    trackers_.erase(at(trackers_));
+    targets_.erase(at(targets_));
+    reports_.erase(at(reports_));
+    serials_.erase(at(serials_));
+    giveWorkerTargets();
+}
+
+void ImageTracker::giveWorkerTargets() {
+    worker_->setTargets({targets_.begin(), targets_.end()});
+}
+
+int ImageTracker::targetOfJob(int jobIndex) const {
+    if (jobIndex < 0 || static_cast<std::size_t>(jobIndex) >= jobSerials_.size())
+        return -1;
+    auto it = std::find(serials_.begin(), serials_.end(),
+                        jobSerials_[static_cast<std::size_t>(jobIndex)]);
+    return it == serials_.end() ? -1 : static_cast<int>(it - serials_.begin());
 }
 
 namespace {
@@ -37,9 +61,13 @@ void ImageTracker::applyDetection(DetectionResult result, const CameraFrame& fra
                                   frame.index - result.frameIndex <= MaxDetectionAge
                               ? &detectionFrame_
                               : nullptr;
-    for (int index : result.refuted)
-        trackers_[static_cast<std::size_t>(index)]->refuted();
+    for (int jobIndex : result.refuted)
+        if (int index = targetOfJob(jobIndex); index >= 0)
+            trackers_[static_cast<std::size_t>(index)]->refuted();
     for (Detection& d : result.found) {
+        int index = targetOfJob(d.target);
+        if (index < 0)
+            continue;
         std::vector<cv::Point2f> card = std::move(d.cardPixels);
         std::vector<cv::Point2f> now = std::move(d.framePixels);
         if (result.frameIndex != frame.index) {
@@ -62,7 +90,7 @@ void ImageTracker::applyDetection(DetectionResult result, const CameraFrame& fra
         }
         if (card.size() < static_cast<std::size_t>(settings_.minInliers))
             continue;
-        trackers_[static_cast<std::size_t>(d.target)]->detected(frame.gray, card, now);
+        trackers_[static_cast<std::size_t>(index)]->detected(frame.gray, card, now);
         ++detectionsApplied_;
     }
     detectionFrame_ = cv::Mat();
@@ -70,8 +98,21 @@ void ImageTracker::applyDetection(DetectionResult result, const CameraFrame& fra
 }
 
 const std::vector<TargetReport>& ImageTracker::process(const CameraFrame& frame) {
-    if (auto result = worker_->take())
-        applyDetection(std::move(*result), frame);
+    // A frame numbered lower than the last comes from a new feed (the source was made again):
+    // a running job saw the old one, and the targets' request counters count its frames.
+    if (frame.index < lastFrameIndex_) {
+        jobFromOldFeed_ = !worker_->idle();
+        for (auto& t : trackers_)
+            t->newFeed();
+        detectionFrame_ = cv::Mat();
+        detectionFrameIndex_ = -1;
+        previous_ = cv::Mat();
+    }
+    lastFrameIndex_ = frame.index;
+    if (auto result = worker_->take()) {
+        if (!std::exchange(jobFromOldFeed_, false))
+            applyDetection(std::move(*result), frame);
+    }
     for (std::size_t i = 0; i < trackers_.size(); ++i) {
         trackers_[i]->track(previous_, frame.gray, camera_, frame.time);
         reports_[i] = trackers_[i]->report();
@@ -89,6 +130,8 @@ const std::vector<TargetReport>& ImageTracker::process(const CameraFrame& frame)
             wanted.push_back(r);
         }
     if (!wanted.empty() && !worker_->busy() && worker_->submit(kept, frame.index, wanted)) {
+        jobSerials_ = serials_;
+        ++detectionsSubmitted_;
         detectionFrame_ = kept;
         detectionFrameIndex_ = frame.index;
         for (const DetectionRequest& r : wanted)
@@ -108,6 +151,7 @@ const std::vector<TargetReport>& ImageTracker::missFrame(double time) {
 void ImageTracker::loseAll() {
     finishDetection();
     worker_->take();
+    jobFromOldFeed_ = false;
     for (std::size_t i = 0; i < trackers_.size(); ++i) {
         trackers_[i]->lose();
         reports_[i] = trackers_[i]->report();

@@ -20,6 +20,10 @@ public:
 
     // Returns the target's index in reports().
     int addTarget(PlanarTarget target);
+    // Drops a target with its tracking state; the targets after it move down one index. A
+    // detection running meanwhile still finishes, but nothing it found of this target is ever
+    // applied, and what it found of the others reaches them at their new indices.
+    void removeTarget(int index);
     std::size_t targetCount() const { return targets_.size(); }
     const PlanarTarget& target(int index) const {
         return *targets_[static_cast<std::size_t>(index)];
@@ -38,18 +42,30 @@ public:
 
     // Figures for the report tool.
     int detectionsApplied() const { return detectionsApplied_; }
+    int detectionsSubmitted() const { return detectionsSubmitted_; }
     double lastDetectionSeconds() const { return lastDetectionSeconds_; }
     // Waits for the running detection, if any (benchmarks and shutdown).
     void finishDetection();
 
 private:
     void applyDetection(DetectionResult result, const CameraFrame& frame);
+    // The current index of the target a job knew by this index; -1 when it has been removed.
+    int targetOfJob(int jobIndex) const;
+    void giveWorkerTargets();
 
     CameraIntrinsics camera_;
     TrackerSettings settings_;
-    std::vector<std::unique_ptr<PlanarTarget>> targets_;
+    std::vector<std::shared_ptr<const PlanarTarget>> targets_;
     std::vector<std::unique_ptr<TargetTracker>> trackers_;
     std::vector<TargetReport> reports_;
+    // Each target's serial number, never reused: a job's indices are mapped back through the
+    // serials of the targets as they stood when it was submitted.
+    std::vector<std::uint64_t> serials_;
+    std::vector<std::uint64_t> jobSerials_;
+    std::uint64_t nextSerial_ = 0;
+    // The last frame processed: a frame numbered lower comes from a new feed.
+    std::int64_t lastFrameIndex_ = -1;
+    bool jobFromOldFeed_ = false;
     std::unique_ptr<DetectionWorker> worker_;
     // The grey frame the running detection sees (shared with the worker), until its result is
     // carried to a later frame; older frames are not kept.
@@ -57,6 +73,7 @@ private:
     std::int64_t detectionFrameIndex_ = -1;
     cv::Mat previous_;
     int detectionsApplied_ = 0;
+    int detectionsSubmitted_ = 0;
     double lastDetectionSeconds_ = 0;
 };
 

@@ -71,6 +71,8 @@ public:
         lastRequest_ = frame;
         checkSoon_ = false;
     }
+    // The frames are numbered afresh (a new feed): the last request's number means nothing now.
+    void newFeed() { lastRequest_ = -1000000; }
     const std::vector<cv::Point2f>& framePoints() const { return framePixels_; }
     // The homography the target is followed under, when it is.
     bool isFollowed() const;
