@@ -67,11 +67,20 @@ private:
     std::int64_t lastFrameIndex_ = -1;
     bool jobFromOldFeed_ = false;
     std::unique_ptr<DetectionWorker> worker_;
-    // The grey frame the running detection sees (shared with the worker), until its result is
-    // carried to a later frame; older frames are not kept.
+    // The current frame's optical-flow pyramid, built when first needed in a frame.
+    const std::vector<cv::Mat>& currentPyramid(const CameraFrame& frame);
+
+    // A copy of the grey frame the running detection sees (shared with the worker), until its
+    // result is carried to a later frame; its buffer is reused by the next detection.
     cv::Mat detectionFrame_;
     std::int64_t detectionFrameIndex_ = -1;
-    cv::Mat previous_;
+    // The pyramids of the last frame and of the current one; they swap every frame, so their
+    // buffers are reused. The last frame's is kept only when points were followed into it.
+    // Levels: 4 for carrying a detection's points, the targets' tracking uses 3 of them.
+    static constexpr int FlowWindow = 21, FlowLevels = 4;
+    std::vector<cv::Mat> previous_, current_;
+    bool hasPrevious_ = false;
+    bool currentBuilt_ = false;
     int detectionsApplied_ = 0;
     int detectionsSubmitted_ = 0;
     double lastDetectionSeconds_ = 0;
