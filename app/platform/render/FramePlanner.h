@@ -6,7 +6,10 @@
 //
 // Image steps are the components' own code (onImageRendered), so the planner runs them: a
 // camera's passes up to its chain are executed first, then the chain runs in the world (its
-// copies go through blit() like any other), then the camera's remaining passes follow.
+// copies go through blit() like any other), then the camera's remaining passes follow. Each
+// step is asked first how it takes part this frame (Component::imageStepUse): the camera draws
+// into a work copy only when a step changes its picture, otherwise straight into its target,
+// and a step may say that nothing reads the picture at all, so that the camera is not drawn.
 //
 //     FramePlanner& planner = FramePlanner::of(world);
 //     FramePlan plan = planner.plan();       // the frame as data, drawing nothing
@@ -73,6 +76,7 @@ public:
 private:
     struct Session;
     struct ListRun;
+    struct StepUses;
     void flush(Session& s);
     int globalsIndex(Session& s);
     RenderPass& passFor(Session& s, RenderImage& target, std::string label,
@@ -90,6 +94,7 @@ private:
     void planLines(Session& s, Camera& camera, RenderPass& pass, const ViewParams& view,
                    int viewIndex);
     std::vector<Component*> imageSteps(Camera& camera) const;
+    StepUses stepUses(Camera& camera);
     void runImageSteps(const std::vector<Component*>& chain, RenderImage& picture,
                        RenderImage& target, RenderDevice& device);
     const Shader* findShader(const std::string& name);
