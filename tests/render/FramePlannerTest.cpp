@@ -56,6 +56,22 @@ public:
 };
 void UseStep::bind(TypeBuilder<UseStep>&) {}
 
+// A component with hooks, none of them an image step's.
+class NoStep : public Component {
+    REFIT_TYPE(NoStep, Component)
+public:
+    void onFrame() override {}
+};
+void NoStep::bind(TypeBuilder<NoStep>&) {}
+
+// A step that only reads the finished picture.
+class ReadStep : public NoStep {
+    REFIT_TYPE(ReadStep, NoStep)
+public:
+    void onImageDrawn(RenderImage&) override {}
+};
+void ReadStep::bind(TypeBuilder<ReadStep>&) {}
+
 class FramePlannerTest : public WorldTest {
 protected:
     FramePlannerTest() {
@@ -63,6 +79,7 @@ protected:
         TypeRegistry::instance().add<PlanStep>();
         TypeRegistry::instance().add<OtherStep>();
         TypeRegistry::instance().add<UseStep>();
+        TypeRegistry::instance().add<ReadStep>();
         Graphics::of(*world).setScreenSize(160, 120);
     }
 
@@ -388,6 +405,24 @@ TEST_F(FramePlannerTest, AWorkCopyOnlyWhenAStepChangesThePicture) {
         EXPECT_EQ(Graphics::of(*world).temporariesInUse(), 0u);
         cam.sceneObject().setActive(false);
     }
+}
+
+// Known from its type, a component without image step hooks costs no work copy, not even in
+// the first frame.
+TEST_F(FramePlannerTest, ARegisteredTypeWithoutImageStepHooksIsNoStep) {
+    const TypeRegistry& types = TypeRegistry::instance();
+    EXPECT_FALSE(types.get(typeid(Component)).hasImageStep);
+    EXPECT_FALSE(types.get(typeid(NoStep)).hasImageStep);
+    EXPECT_TRUE(types.get(typeid(ReadStep)).hasImageStep); // a hook of its own on a base without
+    EXPECT_TRUE(types.get(typeid(PlanStep)).hasImageStep);
+    EXPECT_TRUE(types.get(typeid(UseStep)).hasImageStep);
+
+    Camera& cam = addCamera("Cam");
+    cam.sceneObject().addComponent<NoStep>();
+    FramePlan p = plan();
+    EXPECT_EQ(p.cameras.at(0).picture, &Graphics::of(*world).screenImage());
+    EXPECT_TRUE(p.cameras[0].imageSteps.steps.empty());
+    EXPECT_TRUE(p.cameras[0].imageSteps.afterDraw.empty());
 }
 
 TEST_F(FramePlannerTest, ACameraWhosePictureNoStepReadsIsNotDrawn) {

@@ -13,6 +13,7 @@
 #include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Reflection.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -254,13 +255,19 @@ void FramePlanner::planBlit(Session& s, Texture& source, RenderImage& target,
     passFor(s, target, label, scissor).ops.push_back(op);
 }
 
-std::vector<Component*> FramePlanner::imageSteps(Camera& camera) const {
+std::vector<Component*> FramePlanner::imageSteps(Camera& camera) {
     std::vector<Component*> chain;
     for (auto& c : camera.sceneObject().components()) {
         if (!c->isActiveAndEnabled())
             continue;
         const Component& component = *c;
         auto known = hasImageStep_.find(typeid(component));
+        if (known == hasImageStep_.end()) {
+            // A registered type says whether it has a hook; another one is run to find out.
+            const TypeInfo* info = TypeRegistry::instance().find(typeid(component));
+            if (info && !info->hasImageStep)
+                known = hasImageStep_.emplace(typeid(component), false).first;
+        }
         if (known == hasImageStep_.end() || known->second)
             chain.push_back(c.get());
     }

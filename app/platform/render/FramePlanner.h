@@ -48,7 +48,8 @@ public:
     std::vector<Camera*> frameCameras() const;
 
     // The whole frame as it would be drawn, drawing nothing: image-step chains are recorded,
-    // not run, and a component type counts as a step until its first run shows it has no hook.
+    // not run, and a component type that is not registered counts as a step until its first run
+    // shows it has no hook.
     // What command lists do to the world happens as in drawing (their globals are set, their
     // temporaries taken and pooled again).
     FramePlan plan();
@@ -93,7 +94,7 @@ private:
                    const ViewParams& view, int viewIndex);
     void planLines(Session& s, Camera& camera, RenderPass& pass, const ViewParams& view,
                    int viewIndex);
-    std::vector<Component*> imageSteps(Camera& camera) const;
+    std::vector<Component*> imageSteps(Camera& camera);
     StepUses stepUses(Camera& camera);
     void runImageSteps(const std::vector<Component*>& chain, RenderImage& picture,
                        RenderImage& target, RenderDevice& device);
@@ -102,7 +103,8 @@ private:
     FramePlan& scratch();
 
     World& world_;
-    // Whether a component type has an image step hook, learnt from its first run.
+    // Whether a component type has an image step hook: from its registered type, else learnt
+    // from its first run.
     std::unordered_map<std::type_index, bool> hasImageStep_;
     std::unordered_set<std::string> reported_;
     // One plan per nesting level (a camera rendered from inside another's image steps), reused
