@@ -3,26 +3,29 @@
 # with what was resident when the peak was reached: anonymous memory (heap, driver buffers) and
 # mapped files (the libraries' code and data).
 #
-#   scripts/peak-rss.sh [--cores 0-1] [--seconds S] [--refit build/tools/refit/refit] [PROJECT]
+#   scripts/peak-rss.sh [--cores 0-1] [--seconds S] [--record] [--refit build/tools/refit/refit]
+#                       [PROJECT]
 #
-# Without --seconds the whole visit plays and is recorded (into a temporary folder, removed
-# after); --seconds S plays the project's first scene for S seconds instead, or the scene file
-# given as PROJECT (`--seconds 0.05 assets/scenes/exhibit.json`: the exhibit's start). --cores
-# pins the run (taskset list syntax), so that the rasterizer and the encoder get that many
-# threads.
+# Without --seconds the whole visit plays as the exhibit runs it; --record records it too (into a
+# temporary folder, removed after: the encoder's memory counts then); --seconds S plays the
+# project's first scene for S seconds instead, or the scene file given as PROJECT (`--seconds 0.05
+# assets/scenes/exhibit.json`: the exhibit's start). --cores pins the run (taskset list syntax), so
+# that the rasterizer and the encoder get that many threads.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 refit=$root/build/tools/refit/refit
 cores=""
 seconds=""
+record=""
 project=$root/assets
 while [[ $# -gt 0 ]]; do
     case $1 in
     --cores) cores=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --record) record=1; shift ;;
     --refit) refit=$2; shift 2 ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peak-rss.sh: unknown option $1" >&2; exit 2 ;;
     *) project=$1; shift ;;
     esac
@@ -42,7 +45,8 @@ pin=()
 [[ -n $cores ]] && pin=(taskset -c "$cores")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-what=(--out "$work/visit")
+what=(--no-record)
+[[ -n $record ]] && what=(--out "$work/visit")
 [[ -n $seconds ]] && what=(--seconds "$seconds")
 start=$(date +%s.%N)
 "${pin[@]}" /usr/bin/time -v -o "$work/time" "$refit" run "$project" --headless "${what[@]}" \
@@ -65,6 +69,7 @@ faults=$(awk -F': ' '/Minor \(reclaiming a frame\) page faults/ {print $2}' "$wo
 printf 'peak RSS %d MB (at the peak about %d MB anonymous, %d MB files), %s minor page faults, ' \
     $((kb / 1024)) $((anon / 1024)) $((file / 1024)) "$faults"
 label="the visit"
+[[ -n $record ]] && label="the visit, recorded"
 [[ -n $seconds ]] && label="the first scene for $seconds s"
 [[ -f $project ]] && label="$(basename "$project") for $seconds s"
 printf '%.1f s wall, %s%s\n' "$(echo "$end - $start" | bc)" "$label" "${cores:+ on cores $cores}"

@@ -1,8 +1,10 @@
 #pragma once
 // On the main camera: the image step that lays the glow images ("_GlowPrePassTex",
-// "_GlowBlurredTex") over the camera's picture, scaled by Intensity.
+// "_GlowBlurredTex") over the camera's picture, scaled by Intensity. While nothing glows it
+// leaves the picture alone, so that the camera draws straight into its target.
 
 #include "platform/render/Material.h"
+#include "platform/render/PixelRect.h"
 #include "platform/scene/Component.h"
 
 #include <memory>
@@ -16,10 +18,14 @@ public:
     float Intensity = 2; // 0 to 10 in the editor
 
     void onEnabled() override;
+    ImageStepUse imageStepUse() override;
     void onImageRendered(RenderImage& source, RenderImage& destination) override;
     const std::shared_ptr<Material>& compositeMaterial() const { return _compositeMat; }
 
 private:
+    // Where the glow shows in an image of width × height ("_GlowRect"; none: everywhere).
+    PixelRect glowArea(int width, int height) const;
+
     std::shared_ptr<Material> _compositeMat;
 };
 

@@ -37,42 +37,46 @@ void GlowPrePass::onEnabled() {
     _blurMat->setVector("_BlurSize", {1.5f * texel.x, 1.5f * texel.y, 0, 0});
 }
 
-PixelRect GlowPrePass::glowingArea(int width, int height) const {
+bool GlowPrePass::drawsLit(const MeshRenderer& r) const {
     const Camera& camera = *cam;
-    ScreenArea area(camera, width, height);
-    const Rgba& bg = camera.backgroundColor;
-    if (bg.r > 0 || bg.g > 0 || bg.b > 0)
-        area.addWholeImage();
     const Shader* replacement = camera.replacementShader().get();
+    if (!replacement || !r.enabled() || !camera.drawsLayer(r.sceneObject().layer()))
+        return false;
     const std::string& tag = camera.replacementTag();
-    if (!replacement)
-        return area.rect();
     Graphics& g = Graphics::of(world());
     ShaderLibrary& shaders = ShaderLibrary::of(world());
-    const int colorId = Shader::propertyToId("_GlowColor");
-    // What the glow camera draws in a colour other than black: the tagged surfaces whose
-    // "_GlowColor" (the material's, else the global one, else the shader's default) is lit.
-    for (MeshRenderer* r : world().findComponents<MeshRenderer>()) {
-        if (!r->enabled() || !camera.drawsLayer(r->sceneObject().layer()))
+    static const int colorId = Shader::propertyToId("_GlowColor");
+    // The tagged surfaces whose "_GlowColor" (the material's, else the global one, else the
+    // shader's default) is lit.
+    for (const auto& m : r.sharedMaterials()) {
+        if (!m)
             continue;
-        for (const auto& m : r->sharedMaterials()) {
-            if (!m)
-                continue;
-            auto own = shaders.find(m->shaderName());
-            if (!own ||
-                (!tag.empty() && (!own->hasTag(tag) || own->tag(tag) != replacement->tag(tag))))
-                continue;
-            Vec4 c = replacement->defaultValue("_GlowColor");
-            if (auto it = m->colors().find("_GlowColor"); it != m->colors().end())
-                c = {it->second.r, it->second.g, it->second.b, it->second.a};
-            else if (const Vec4* global = g.globalVector(colorId))
-                c = *global;
-            if (c.r > 0 || c.g > 0 || c.b > 0) {
-                area.add(r->worldBounds());
-                break;
-            }
-        }
+        auto own = shaders.find(m->shaderName());
+        if (!own || (!tag.empty() && (!own->hasTag(tag) || own->tag(tag) != replacement->tag(tag))))
+            continue;
+        Vec4 c = replacement->defaultValue("_GlowColor");
+        if (auto it = m->colors().find("_GlowColor"); it != m->colors().end())
+            c = {it->second.r, it->second.g, it->second.b, it->second.a};
+        else if (const Vec4* global = g.globalVector(colorId))
+            c = *global;
+        if (c.r > 0 || c.g > 0 || c.b > 0)
+            return true;
     }
+    return false;
+}
+
+bool GlowPrePass::clearsToBlack() const {
+    const Rgba& bg = cam->backgroundColor;
+    return bg.r <= 0 && bg.g <= 0 && bg.b <= 0;
+}
+
+PixelRect GlowPrePass::glowingArea(int width, int height) const {
+    ScreenArea area(*cam, width, height);
+    if (!clearsToBlack())
+        area.addWholeImage();
+    for (MeshRenderer* r : world().findComponents<MeshRenderer>())
+        if (drawsLit(*r))
+            area.add(r->worldBounds());
     return area.rect();
 }
 
@@ -87,7 +91,7 @@ PixelRect GlowPrePass::readArea(int width, int height) const {
     return detail::scaleRect(area, bw, bh, width, height);
 }
 
-void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination) {
+void GlowPrePass::followMainCamera() {
     Camera* main = Camera::main(world());
     if (!main)
         throwNullReference("main camera");
@@ -95,8 +99,39 @@ void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination)
     // The glow must land on the shifted and framed view too.
     cam->lensShift = main->lensShift;
     cam->rect = main->rect;
+}
+
+ImageStepUse GlowPrePass::imageStepUse() {
+    const CameraClearFlags clear = cam->clearFlags;
+    const bool clears = clear == CameraClearFlags::SolidColor || clear == CameraClearFlags::Skybox;
+    if (!clears || !clearsToBlack() || !Camera::main(world()))
+        return ImageStepUse::AfterDraw;
+    for (MeshRenderer* r : world().findComponents<MeshRenderer>())
+        if (drawsLit(*r))
+            return ImageStepUse::AfterDraw;
+    // Nothing glows, so the composite reads neither image: they are not kept meanwhile, and the
+    // next glowing frame clears them whole before it draws.
+    followMainCamera();
+    PrePass->release();
+    Blurred->release();
+    Graphics::of(world()).setGlobalVector(
+        detail::GlowRectProperty, detail::rectToUv({}, Blurred->width(), Blurred->height()));
+    return ImageStepUse::Unused;
+}
+
+void GlowPrePass::onImageRendered(RenderImage& source, RenderImage& destination) {
+    followMainCamera();
+    Graphics::of(world()).blit(source, &destination);
+    blur(source);
+}
+
+void GlowPrePass::onImageDrawn(RenderImage& image) {
+    followMainCamera();
+    blur(image);
+}
+
+void GlowPrePass::blur(RenderImage& source) {
     Graphics& g = Graphics::of(world());
-    g.blit(source, &destination);
     g.setRenderTarget(Blurred.get());
     g.clearRenderTarget(false, true, {0, 0, 0, 0});
     const int bw = Blurred->width(), bh = Blurred->height();

@@ -4,6 +4,10 @@
 // the area round the objects that glow, and publishes both as "_GlowPrePassTex" and
 // "_GlowBlurredTex" (and the area as "_GlowRect"). The camera draws only round the glowing
 // objects (its draw area): what does not glow is drawn again only where it may hide them.
+//
+// The camera draws straight into the prepass image and the blur reads it there. While nothing
+// glows the camera is not drawn and both images are released (the composite reads neither);
+// the first glowing frame makes them again.
 
 #include "platform/render/Camera.h"
 #include "platform/render/PixelRect.h"
@@ -15,12 +19,16 @@
 
 namespace refit {
 
+class MeshRenderer;
+
 class GlowPrePass : public Component {
     REFIT_TYPE(GlowPrePass, Component)
 
 public:
     void onEnabled() override;
     void onDisabled() override;
+    ImageStepUse imageStepUse() override;
+    void onImageDrawn(RenderImage& image) override;
     void onImageRendered(RenderImage& source, RenderImage& destination) override;
 
     // The images of the last enable (one pair for the whole program) and the blur material.
@@ -29,6 +37,13 @@ public:
     const std::shared_ptr<Material>& blurMaterial() const { return _blurMat; }
 
 private:
+    // Whether the camera draws r in a colour other than black.
+    bool drawsLit(const MeshRenderer& r) const;
+    bool clearsToBlack() const;
+    // The camera takes the main camera's lens and framing (after it has drawn: a frame late).
+    void followMainCamera();
+    // The blurred copy of source round what glows, and "_GlowRect".
+    void blur(RenderImage& source);
     // The rectangle of the camera's image of width × height in which it draws in a colour other
     // than black.
     PixelRect glowingArea(int width, int height) const;

@@ -28,27 +28,50 @@ void OutlinePostEffect::onFirstFrame() {
     Post_Mat = std::make_shared<Material>(Post_Outline->name());
 }
 
-void OutlinePostEffect::onImageRendered(RenderImage& source, RenderImage& destination) {
+void OutlinePostEffect::aimMaskCamera() {
     Camera& temp = *TempCam;
     temp.copyFrom(*AttachedCamera);
     temp.clearFlags = CameraClearFlags::SolidColor;
     temp.backgroundColor = {0, 0, 0, 1};
     int layer = world().layerFromName("Outline");
     temp.cullingMask = static_cast<int>(1u << (static_cast<unsigned>(layer) & 31u));
+}
+
+ImageStepUse OutlinePostEffect::imageStepUse() {
+    if (!TempCam || !AttachedCamera || !Post_Mat)
+        return ImageStepUse::Transform; // not ready: the hook reports why
+    aimMaskCamera();
+    // No line can reach the picture: neither the mask nor a copy is needed.
+    const Camera& camera = *AttachedCamera;
+    if (maskedArea(*TempCam, camera.pixelWidth(), camera.pixelHeight()).empty())
+        return ImageStepUse::PassThrough;
+    return ImageStepUse::AfterDraw;
+}
+
+void OutlinePostEffect::onImageDrawn(RenderImage& image) {
+    drawOutline(image);
+}
+
+void OutlinePostEffect::onImageRendered(RenderImage& source, RenderImage& destination) {
+    aimMaskCamera();
+    // The outline goes over the camera's picture, which the destination does not hold yet.
+    Graphics::of(world()).blit(source, &destination);
+    drawOutline(destination);
+}
+
+void OutlinePostEffect::drawOutline(RenderImage& picture) {
+    Camera& temp = *TempCam;
     auto mask = std::make_shared<RenderImage>(
-        RenderImageDesc{source.width(), source.height(), 0, RenderImageFormat::R8});
+        RenderImageDesc{picture.width(), picture.height(), 0, RenderImageFormat::R8});
     mask->create();
     temp.targetTexture = mask;
     temp.renderWithShader(DrawSimple, "");
-    Graphics& g = Graphics::of(world());
-    // The outline goes over the camera's picture, which the destination does not hold yet.
-    g.blit(source, &destination);
     if (!Post_Mat)
         throwNullReference("Post_Outline material of " + sceneObject().name());
     // The line lies within its width of the mask, so it is drawn round the masked objects only.
-    const PixelRect area = maskedArea(temp, source.width(), source.height());
+    const PixelRect area = maskedArea(temp, picture.width(), picture.height());
     if (!area.empty())
-        g.blit(*mask, &destination, Post_Mat.get(), -1, area);
+        Graphics::of(world()).blit(*mask, &picture, Post_Mat.get(), -1, area);
     mask->release();
 }
 

@@ -16,11 +16,25 @@
 
 namespace refit::test {
 
+// An image step that hands the picture on as it is, through the work copy every transforming
+// step is given: the way every image step used to run.
+class ThroughCopy : public Component {
+    REFIT_TYPE(ThroughCopy, Component)
+public:
+    void onImageRendered(RenderImage& source, RenderImage& destination) override {
+        Graphics::of(world()).blit(source, &destination);
+    }
+};
+void ThroughCopy::bind(TypeBuilder<ThroughCopy>&) {}
+
 // Pictures of the highlights, rendered headless: a sphere of radius 1 in the middle of a
 // 160 × 120 screen seen from 5 units, about 21 pixels across its radius.
 class HighlightImageTest : public RenderTest {
 protected:
-    HighlightImageTest() { registerHighlight(TypeRegistry::instance()); }
+    HighlightImageTest() {
+        registerHighlight(TypeRegistry::instance());
+        TypeRegistry::instance().add<ThroughCopy>();
+    }
 
     static constexpr int CentreX = Width / 2;
     static constexpr int CentreY = Height / 2;
@@ -43,6 +57,33 @@ protected:
         return main.sceneObject().addComponent<GlowComposite>();
     }
     int greenAt(int x, int y) const { return at(x, y).g; }
+    // This frame's picture, and the picture when every image step goes through work copies.
+    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>
+    straightAndThroughCopies(std::initializer_list<SceneObject*> cameras) {
+        frame();
+        auto straight = pixels.pixels();
+        std::vector<ThroughCopy*> forcing;
+        for (SceneObject* o : cameras)
+            forcing.push_back(&o->addComponent<ThroughCopy>());
+        frame();
+        auto copied = pixels.pixels();
+        for (ThroughCopy* c : forcing)
+            c->setEnabled(false);
+        frame();
+        return {straight, copied};
+    }
+    // Frames until the glow's fade has ended, and one more.
+    void settle(const GlowObject& glow) {
+        for (int i = 0; i < 120 && glow.enabled(); ++i)
+            frame(0.1f);
+        frame(0.1f);
+    }
+    static const CameraPlan* cameraPlan(const FramePlan& plan, const std::string& name) {
+        for (const auto& c : plan.cameras)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
 };
 
 TEST_F(HighlightImageTest, CameraGlowHaloHasTheGlowColourAndGrowsAsTheFadeRuns) {
@@ -72,6 +113,85 @@ TEST_F(HighlightImageTest, CameraGlowHaloHasTheGlowColourAndGrowsAsTheFadeRuns) 
     project(*Camera::main(*world), {-2.5f, 1.25f, 0}, plainX, plainY);
     EXPECT_EQ(greenAt(plainX, plainY), 0);
     EXPECT_EQ(greenAt(3, 3), 0);
+}
+
+TEST_F(HighlightImageTest, WhileNothingGlowsTheGlowCameraIsNotDrawnAndHoldsNoImages) {
+    cameraGlowRig();
+    auto& glow = sphere("Glowing").addComponent<GlowObject>();
+    glow.GlowColor = {0, 1, 0, 1};
+    Graphics& g = Graphics::of(*world);
+    RenderImage* screen = &g.screenImage();
+    auto expectIdle = [&] {
+        EXPECT_FALSE(GlowPrePass::prePassImage()->isCreated());
+        EXPECT_FALSE(GlowPrePass::blurredImage()->isCreated());
+        FramePlan plan = FramePlanner::of(*world).plan();
+        const CameraPlan* glowCam = cameraPlan(plan, "Glow Camera");
+        const CameraPlan* main = cameraPlan(plan, "Main Camera");
+        ASSERT_TRUE(glowCam && main);
+        EXPECT_EQ(glowCam->unusedBy, "GlowPrePass");
+        EXPECT_EQ(glowCam->firstPass, glowCam->endPass);
+        // The main camera draws straight onto the screen: no work copy, no copy pass.
+        EXPECT_EQ(main->picture, screen);
+        EXPECT_EQ(main->imageSteps.passed, (std::vector<std::string>{"GlowComposite"}));
+        EXPECT_TRUE(main->imageSteps.steps.empty());
+        for (std::size_t i = main->firstPass; i < main->endPass; ++i) {
+            EXPECT_EQ(plan.passes[i].target, screen) << plan.passes[i].label;
+            EXPECT_EQ(plan.passes[i].label.find("copy"), std::string::npos);
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    expectIdle();
+    EXPECT_EQ(g.temporariesPooled(), 0u); // no work copy was ever taken
+    const auto idle = pixels.pixels();
+
+    glow.StartGlow();
+    settle(glow);
+    ASSERT_GT(greenAt(HaloX, CentreY), 0);
+    EXPECT_TRUE(GlowPrePass::prePassImage()->isCreated());
+    EXPECT_TRUE(GlowPrePass::blurredImage()->isCreated());
+    FramePlan plan = FramePlanner::of(*world).plan();
+    const CameraPlan* glowCam = cameraPlan(plan, "Glow Camera");
+    ASSERT_NE(glowCam, nullptr);
+    // The glow camera draws into the prepass image itself, and the blur reads it there.
+    EXPECT_EQ(glowCam->picture, GlowPrePass::prePassImage().get());
+    EXPECT_EQ(glowCam->imageSteps.afterDraw, (std::vector<std::string>{"GlowPrePass"}));
+    EXPECT_EQ(cameraPlan(plan, "Main Camera")->imageSteps.steps,
+              (std::vector<std::string>{"GlowComposite"}));
+    const auto glowing = pixels.pixels();
+
+    glow.StopGlow();
+    settle(glow);
+    expectIdle();
+    EXPECT_EQ(pixels.pixels(), idle);
+    // Made again, the images give the same glow.
+    glow.StartGlow();
+    settle(glow);
+    EXPECT_TRUE(GlowPrePass::prePassImage()->isCreated());
+    EXPECT_EQ(pixels.pixels(), glowing);
+}
+
+TEST_F(HighlightImageTest, TheGlowDrawnStraightIsThePictureThroughWorkCopies) {
+    GlowComposite& composite = cameraGlowRig();
+    SceneObject* glowCam = world->findObject("Glow Camera");
+    ASSERT_NE(glowCam, nullptr);
+    auto& glow = sphere("Glowing", {-1.2f, 0, 0}).addComponent<GlowObject>();
+    glow.GlowColor = {0, 1, 0, 1};
+    sphere("Near", {-1.2f, 0.5f, 1.5f}, {0, 0, 1, 1}); // partly hides the glowing one
+    frame();
+    {
+        SCOPED_TRACE("nothing glows");
+        auto [straight, copied] = straightAndThroughCopies({&composite.sceneObject(), glowCam});
+        EXPECT_EQ(straight, copied);
+    }
+    glow.StartGlow();
+    settle(glow);
+    {
+        SCOPED_TRACE("glowing");
+        auto [straight, copied] = straightAndThroughCopies({&composite.sceneObject(), glowCam});
+        EXPECT_EQ(straight, copied);
+        EXPECT_GT(greenAt(HaloX - 19, CentreY), 0);
+    }
 }
 
 TEST_F(HighlightImageTest, AStoppedObjectAddsNoGlow) {
@@ -187,6 +307,34 @@ TEST_F(PostOutlineTest, MarksOnlyTheObjectsOnTheOutlineLayer) {
     EXPECT_EQ(e.tempCamera()->targetTexture->height(), Height);
     EXPECT_EQ(e.tempCamera()->targetTexture->format(), RenderImageFormat::R8);
     EXPECT_FALSE(e.tempCamera()->targetTexture->isCreated()); // released after the frame
+}
+
+TEST_F(PostOutlineTest, TheOutlineDrawsOverThePictureWithoutACopyAndOnlyWhenItCanShow) {
+    Project p;
+    p.layers = {{8, "Outline"}};
+    world->setProject(p);
+    Camera& cam = addCamera();
+    effect(cam);
+    auto& marked = sphere("Marked", {-1.6f, 0, 0});
+    sphere("Unmarked", {1.6f, 0, 0});
+    RenderImage* screen = &Graphics::of(*world).screenImage();
+    auto uses = [&] {
+        frame();
+        return FramePlanner::of(*world).plan().cameras.at(0).imageSteps;
+    };
+    // Nothing on the outline layer: no mask, no copy.
+    ImageStepChain idle = uses();
+    EXPECT_EQ(idle.passed, (std::vector<std::string>{"OutlinePostEffect"}));
+    EXPECT_EQ(idle.source, screen);
+    marked.setLayer(8);
+    ImageStepChain drawing = uses();
+    EXPECT_EQ(drawing.afterDraw, (std::vector<std::string>{"OutlinePostEffect"}));
+    EXPECT_EQ(drawing.source, screen);
+    auto [straight, copied] = straightAndThroughCopies({&cam.sceneObject()});
+    EXPECT_EQ(straight, copied);
+    int mx = 0, my = 0;
+    project(cam, {-1.6f, 0, 0}, mx, my);
+    EXPECT_GT(outlinePixelsAround(mx, my, 26), 20);
 }
 
 TEST_F(PostOutlineTest, WithoutAnOutlineLayerTheMaskSelectsLayer31) {
@@ -305,7 +453,7 @@ TEST_F(HighlightImageTest, TheGlowCameraDrawsOnlyRoundTheGlowingObjects) {
     auto& glow = glowing.addComponent<GlowObject>();
     glow.GlowColor = {0, 1, 0, 1};
     sphere("Near", {-1.6f, 0, 1.5f}); // behind the glowing one, within its halo
-    sphere("Far", {2.5f, 0, 0}); // well beyond the halo
+    sphere("Far", {2.5f, 0, 0});      // well beyond the halo
     auto glowCameraDraws = [&] {
         std::vector<std::string> drawn;
         FramePlan plan = FramePlanner::of(*world).plan();

@@ -13,6 +13,7 @@
 
 #include "support/TestWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -121,6 +122,26 @@ TEST_F(PhysicsTest, ASweepingTriggerEntersAndLeavesEachPieceInAStableOrder) {
         fixedStep();
         EXPECT_EQ(takeLines(), c.expected) << "sphere at x = " << c.x;
     }
+}
+
+// More touching pairs than the backend's pools hold at once: each is still entered and left.
+TEST_F(PhysicsTest, EveryPairIsReportedWhenMorePairsTouchThanThePoolsHold) {
+    constexpr int Pieces = 1200;
+    for (int i = 0; i < Pieces; ++i)
+        box("P" + std::to_string(i), {0.01f * static_cast<float>(i % 40), 0, 0.01f * (i / 40)},
+            Vec3(0.2f), true);
+    SceneObject& sphere = cutter({0.2f, 0, 0.15f}, 2.0f);
+    fixedStep();
+    Lines entered = takeLines();
+    EXPECT_EQ(std::count_if(entered.begin(), entered.end(),
+                            [](const std::string& l) { return l.rfind("Sphere<", 0) == 0; }),
+              Pieces);
+    sphere.setPosition({50, 0, 0});
+    fixedStep();
+    Lines left = takeLines();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& l) { return l.rfind("Sphere>", 0) == 0; }),
+              Pieces);
 }
 
 TEST_F(PhysicsTest, AFailingNotificationIsLoggedAndTheOthersStillHearTheirs) {

@@ -135,6 +135,18 @@ if ! grep -q '^attract: 3 frames: median' "$scratch/v2/frame-times.txt"; then
     echo "FAILED: no section of the title scene in frame-times.txt: $(cat "$scratch/v2/frame-times.txt")"
     failures=$((failures + 1))
 fi
+# Played without recording, as the exhibit runs it: frame times by scene, and nothing written,
+# not even the default recording folder; a recording folder alongside is refused.
+mkdir "$scratch/unrecorded"
+here=$PWD
+(cd "$scratch/unrecorded" && check 0 "frame times in attract: 3 frames" run "$here/assets" \
+    --headless --width 320 --height 180 --visit "$scratch/visit.json" --no-record --track-after 0)
+if [[ -n "$(ls -A "$scratch/unrecorded")" ]]; then
+    echo "FAILED: an unrecorded visit wrote \"$(ls -A "$scratch/unrecorded")\""
+    failures=$((failures + 1))
+fi
+check 2 "excludes --no-record" "${visit[@]}" --visit "$scratch/visit.json" --no-record \
+    --out "$scratch/v5"
 quiet=$(timeout 60 "$refit" --quiet "${visit[@]}" --visit "$scratch/visit.json" --out "$scratch/v3" \
     --track-after 0 2>&1)
 if [[ -n "$quiet" || ! -s "$scratch/v3/visit.mp4" ]]; then

@@ -17,6 +17,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,12 +41,45 @@ public:
 };
 void OtherStep::bind(TypeBuilder<OtherStep>&) {}
 
+// A step that answers what it is told to; its answer can fail.
+class UseStep : public Component {
+    REFIT_TYPE(UseStep, Component)
+public:
+    ImageStepUse use = ImageStepUse::PassThrough;
+    bool fails = false;
+    ImageStepUse imageStepUse() override {
+        if (fails)
+            throw std::runtime_error("no answer");
+        return use;
+    }
+    void onImageRendered(RenderImage&, RenderImage&) override {}
+};
+void UseStep::bind(TypeBuilder<UseStep>&) {}
+
+// A component with hooks, none of them an image step's.
+class NoStep : public Component {
+    REFIT_TYPE(NoStep, Component)
+public:
+    void onFrame() override {}
+};
+void NoStep::bind(TypeBuilder<NoStep>&) {}
+
+// A step that only reads the finished picture.
+class ReadStep : public NoStep {
+    REFIT_TYPE(ReadStep, NoStep)
+public:
+    void onImageDrawn(RenderImage&) override {}
+};
+void ReadStep::bind(TypeBuilder<ReadStep>&) {}
+
 class FramePlannerTest : public WorldTest {
 protected:
     FramePlannerTest() {
         registerRender(TypeRegistry::instance());
         TypeRegistry::instance().add<PlanStep>();
         TypeRegistry::instance().add<OtherStep>();
+        TypeRegistry::instance().add<UseStep>();
+        TypeRegistry::instance().add<ReadStep>();
         Graphics::of(*world).setScreenSize(160, 120);
     }
 
@@ -324,6 +359,101 @@ TEST_F(FramePlannerTest, ImageStepsChainInComponentOrderBetweenTheirEvents) {
     EXPECT_THAT(bare.cameras.at(0).imageSteps.steps, IsEmpty());
     EXPECT_EQ(bare.cameras[0].picture, screen);
     EXPECT_EQ(pass(bare, "Cam opaque")->target, screen);
+}
+
+// What the steps answer decides whether the camera needs a work copy at all.
+TEST_F(FramePlannerTest, AWorkCopyOnlyWhenAStepChangesThePicture) {
+    using U = ImageStepUse;
+    struct Case {
+        const char* name;
+        std::vector<U> uses; // UseSteps in this order, then a PlanStep when transforming is true
+        bool transforming;
+        bool workCopy;
+        std::vector<std::string> chain, afterDraw, passed;
+    };
+    const Case cases[] = {
+        {"passing through", {U::PassThrough}, false, false, {}, {}, {"UseStep"}},
+        {"reading after the draw", {U::AfterDraw}, false, false, {}, {"UseStep"}, {}},
+        {"both", {U::AfterDraw, U::PassThrough}, false, false, {}, {"UseStep"}, {"UseStep"}},
+        // Next to a step that changes the picture, a reading step runs in the chain.
+        {"reading and changing", {U::AfterDraw}, true, true, {"UseStep", "PlanStep"}, {}, {}},
+        {"passing and changing", {U::PassThrough}, true, true, {"PlanStep"}, {}, {"UseStep"}},
+    };
+    RenderImage* screen = &Graphics::of(*world).screenImage();
+    addShape("Cube", {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera& cam = addCamera("Cam");
+        cam.clearFlags = CameraClearFlags::Depth; // a work copy would start as a copy of the screen
+        for (U use : c.uses)
+            cam.sceneObject().addComponent<UseStep>().use = use;
+        if (c.transforming)
+            cam.sceneObject().addComponent<PlanStep>();
+
+        FramePlan p = plan();
+        ASSERT_EQ(p.cameras.size(), 1u);
+        const CameraPlan& cp = p.cameras[0];
+        EXPECT_EQ(cp.picture != screen, c.workCopy);
+        EXPECT_EQ(pass(p, "Cam opaque")->target, cp.picture);
+        EXPECT_EQ(pass(p, "Cam copy in") != nullptr, c.workCopy);
+        EXPECT_EQ(cp.imageSteps.steps, c.chain);
+        EXPECT_EQ(cp.imageSteps.afterDraw, c.afterDraw);
+        EXPECT_EQ(cp.imageSteps.passed, c.passed);
+        EXPECT_EQ(cp.imageSteps.source, cp.picture);
+        EXPECT_EQ(cp.imageSteps.destination, screen);
+        EXPECT_TRUE(cp.unusedBy.empty());
+        EXPECT_EQ(Graphics::of(*world).temporariesInUse(), 0u);
+        cam.sceneObject().setActive(false);
+    }
+}
+
+// Known from its type, a component without image step hooks costs no work copy, not even in
+// the first frame.
+TEST_F(FramePlannerTest, ARegisteredTypeWithoutImageStepHooksIsNoStep) {
+    const TypeRegistry& types = TypeRegistry::instance();
+    EXPECT_FALSE(types.get(typeid(Component)).hasImageStep);
+    EXPECT_FALSE(types.get(typeid(NoStep)).hasImageStep);
+    EXPECT_TRUE(types.get(typeid(ReadStep)).hasImageStep); // a hook of its own on a base without
+    EXPECT_TRUE(types.get(typeid(PlanStep)).hasImageStep);
+    EXPECT_TRUE(types.get(typeid(UseStep)).hasImageStep);
+
+    Camera& cam = addCamera("Cam");
+    cam.sceneObject().addComponent<NoStep>();
+    FramePlan p = plan();
+    EXPECT_EQ(p.cameras.at(0).picture, &Graphics::of(*world).screenImage());
+    EXPECT_TRUE(p.cameras[0].imageSteps.steps.empty());
+    EXPECT_TRUE(p.cameras[0].imageSteps.afterDraw.empty());
+}
+
+TEST_F(FramePlannerTest, ACameraWhosePictureNoStepReadsIsNotDrawn) {
+    Camera& early = addCamera("Early", -1);
+    addCamera("Late", 1);
+    addShape("Cube", {0, 0, 0});
+    auto& unused = early.sceneObject().addComponent<UseStep>();
+    unused.use = ImageStepUse::Unused;
+    // Every step is asked, also after one has said the picture goes unused.
+    auto& after = early.sceneObject().addComponent<UseStep>();
+    after.fails = true;
+
+    FramePlan p = plan();
+    ASSERT_EQ(p.cameras.size(), 2u);
+    EXPECT_EQ(p.cameras[0].unusedBy, "UseStep");
+    EXPECT_EQ(p.cameras[0].firstPass, p.cameras[0].endPass);
+    EXPECT_EQ(pass(p, "Early clear"), nullptr);
+    EXPECT_NE(pass(p, "Late opaque"), nullptr); // the others draw as ever
+    auto errors = logTexts(LogLevel::Error);
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& e) {
+                                return e.find("UseStep.imageStepUse") != std::string::npos;
+                            }),
+              1);
+
+    // A step whose answer fails goes through a work copy as steps always did.
+    unused.use = ImageStepUse::PassThrough;
+    FramePlan failing = plan();
+    EXPECT_TRUE(failing.cameras[0].unusedBy.empty());
+    EXPECT_EQ(failing.cameras[0].imageSteps.steps, (std::vector<std::string>{"UseStep"}));
+    EXPECT_NE(failing.cameras[0].picture, failing.cameras[0].target);
 }
 
 TEST_F(FramePlannerTest, ABackgroundTextureIsDrawnAfterTheClearBehindEverything) {

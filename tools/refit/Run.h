@@ -42,9 +42,11 @@ struct RunOptions {
     double trackAfter = 1.0;
     bool trackAfterGiven = false;
     // Headless, a project plays its visit (assets/visit.json, a script of steps) unless
-    // --seconds asks for a plain run; --visit names another script. The recording goes to out.
+    // --seconds asks for a plain run; --visit names another script. The recording goes to out;
+    // with record off the visit plays as the exhibit runs it, nothing written.
     std::string visit;
     std::string out = "refit-visit";
+    bool record = true;
 };
 
 // The screen sizes the host renders (options and script steps alike): render targets of a larger
@@ -67,8 +69,8 @@ class RunConsole;
 std::string visitScriptOf(const RunOptions& options, const std::string& assetsRoot,
                           bool targetIsProject);
 // Plays the visit script on the world and records it into options.out (see VisitRecorder.h),
-// with its progress on the console. Returns the exit code: 2 for a broken script, 1 when the
-// recording fails.
+// with its progress on the console; without options.record it plays and prints its frame times
+// only. Returns the exit code: 2 for a broken script, 1 when the recording fails.
 int playVisit(World& world, Screen& screen, RunConsole& console, const RunOptions& options,
               const std::string& scriptFile);
 

@@ -36,7 +36,11 @@ Command addRunCommand(CLI::App& app, const GlobalOptions& global) {
     cmd->add_option("--visit", o->visit,
                     "Headless: the script of the visit to play and record (default: the "
                     "project's visit.json; --seconds plays the first scene instead)");
-    cmd->add_option("--out", o->out, "Headless: the folder of the visit's recording");
+    auto* out = cmd->add_option("--out", o->out, "Headless: the folder of the visit's recording");
+    cmd->add_flag("--no-record{false}", o->record,
+                  "Headless: play the visit as the exhibit runs it, without recording it: "
+                  "nothing is written but --frames and --screenshot; its frame times are printed")
+        ->excludes(out);
     return {cmd, [o, seconds, trackAfter, &global] {
                 o->assets = global.assets;
                 o->quiet = global.quiet;

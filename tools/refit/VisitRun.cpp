@@ -148,13 +148,17 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
 
     InterruptGuard guard; // before the partial video exists
     std::unique_ptr<VisitRecorder> recorder;
-    try {
-        recorder = std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps,
-                                                   soundLanguageTag(world.assets().language()));
-    } catch (const std::exception& e) {
-        std::cerr << fmt::format("refit run: --out {}\n", e.what());
-        return 1;
+    if (options.record) {
+        try {
+            recorder =
+                std::make_unique<VisitRecorder>(options.out, options.width, options.height, fps,
+                                                soundLanguageTag(world.assets().language()));
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit run: --out {}\n", e.what());
+            return 1;
+        }
     }
+    VisitFrameTimes unrecordedTimes; // the recorder keeps its own
     std::string part;
     LineSink sink([&](const std::string& line) {
         if (line.find("\"note\"") == std::string::npos)
@@ -162,7 +166,8 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
         auto parsed = nlohmann::json::parse(line, nullptr, false);
         if (parsed.is_object() && parsed.contains("note") && parsed["note"].is_string()) {
             part = parsed["note"].get<std::string>();
-            recorder->beginPart(world.time().realTime, part);
+            if (recorder)
+                recorder->beginPart(world.time().realTime, part);
         }
     });
     std::ostream lines(&sink);
@@ -187,13 +192,20 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
         if (interrupted)
             throw Interrupted();
         // A frame's time: the step and its drawing, read back (which waits for the drawing to
-        // end); the encoding that follows is the recording's, not the exhibit's.
-        Texture picture = screen.readPixels();
+        // end); the encoding that follows is the recording's, not the exhibit's. Unrecorded, the
+        // step alone, as the exhibit's loop runs it (the device keeps at most two frames in
+        // flight, so the steps add up to the drawing's pace).
+        const bool wantPicture = recorder || !options.framesDir.empty();
+        Texture picture = wantPicture ? screen.readPixels() : Texture{};
         double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
         console.frame(world);
-        VisitFrame content = capture.capture(world, recorder->samplesForNextFrame());
-        content.playSeconds = took;
-        recorder->addFrame(picture, content);
+        if (recorder) {
+            VisitFrame content = capture.capture(world, recorder->samplesForNextFrame());
+            content.playSeconds = took;
+            recorder->addFrame(picture, content);
+        } else {
+            unrecordedTimes.add(VisitCapture::sceneLabel(world), took);
+        }
         if (length > 0)
             console.progress(++played / length, part);
         if (trackAfter)
@@ -222,20 +234,25 @@ int playVisit(World& world, Screen& screen, RunConsole& console, const RunOption
     }
     console.progress(1, part);
     console.endProgress();
-    VisitFiles files;
-    try {
-        files = recorder->finish();
-    } catch (const std::exception& e) {
-        std::cerr << fmt::format("refit run: {}\n", e.what());
-        return 1;
+    if (recorder) {
+        VisitFiles files;
+        try {
+            files = recorder->finish();
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("refit run: {}\n", e.what());
+            return 1;
+        }
+        for (const std::string& line : recorder->frameTimes().summaryLines())
+            console.say(line);
+        console.say(fmt::format("wrote {} ({} frames, {:.1f} s)", files.video.string(),
+                                files.frames, files.seconds));
+        if (!files.sheet.empty())
+            console.say(fmt::format("wrote {}", files.sheet.string()));
+        console.say(fmt::format("wrote {}", files.frameTimes.string()));
+    } else {
+        for (const std::string& line : unrecordedTimes.summaryLines())
+            console.say(line);
     }
-    for (const std::string& line : recorder->frameTimes().summaryLines())
-        console.say(line);
-    console.say(fmt::format("wrote {} ({} frames, {:.1f} s)", files.video.string(), files.frames,
-                            files.seconds));
-    if (!files.sheet.empty())
-        console.say(fmt::format("wrote {}", files.sheet.string()));
-    console.say(fmt::format("wrote {}", files.frameTimes.string()));
     if (written > 0)
         console.say(fmt::format("wrote {} frames to {}", written, options.framesDir));
     if (!options.screenshot.empty()) {

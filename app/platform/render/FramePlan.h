@@ -130,15 +130,19 @@ struct RenderPass {
     std::vector<PlanOp> ops;
 };
 
-// The chain of image steps of a camera: components on the camera's object whose
-// onImageRendered hook turns the camera's picture into the image of its target, in component
-// order, through temporaries between them. The world runs it, between the passes before it and
-// those after it.
+// The image steps of a camera this frame (see ImageStepUse): components on the camera's object
+// whose onImageRendered hook turns the camera's picture into the image of its target, in
+// component order, through temporaries between them. The world runs them, between the passes
+// before them and those after them. When none of them changes the picture, there is no work copy:
+// the camera draws straight into its target (source is the destination) and the steps that read
+// it run after the draw.
 struct ImageStepChain {
-    std::vector<std::string> steps; // the components' type names
+    std::vector<std::string> steps;     // through onImageRendered: the components' type names
+    std::vector<std::string> afterDraw; // through onImageDrawn, on the destination
+    std::vector<std::string> passed;    // left the picture as it is this frame: skipped
     RenderImage* source = nullptr;
     RenderImage* destination = nullptr;
-    std::size_t beforePass = 0; // index of the first pass that follows the chain
+    std::size_t beforePass = 0; // index of the first pass that follows the steps
 };
 
 // What one camera rendering contributed: its passes are [firstPass, endPass) of the plan.
@@ -150,6 +154,8 @@ struct CameraPlan {
     std::size_t firstPass = 0;
     std::size_t endPass = 0;
     ImageStepChain imageSteps; // no steps: none
+    // The step that said nothing reads the camera's picture this frame: the camera drew nothing.
+    std::string unusedBy;
 };
 
 struct FramePlan {

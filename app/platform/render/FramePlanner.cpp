@@ -13,6 +13,7 @@
 #include "platform/render/Shader.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Reflection.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -52,6 +53,17 @@ struct DepthGuard {
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
 } // namespace
+
+// What a camera's image steps answered this frame (see ImageStepUse).
+struct FramePlanner::StepUses {
+    // Through a work copy: every step not skipped, once one of them changes the picture.
+    std::vector<Component*> chain;
+    // Straight into the target, then these: when none of them changes the picture.
+    std::vector<Component*> afterDraw;
+    std::vector<Component*> passed;
+    Component* unusedBy = nullptr;
+    bool any() const { return !chain.empty() || !afterDraw.empty() || !passed.empty(); }
+};
 
 struct FramePlanner::ListRun {
     RenderImage* cameraImage = nullptr;
@@ -243,17 +255,55 @@ void FramePlanner::planBlit(Session& s, Texture& source, RenderImage& target,
     passFor(s, target, label, scissor).ops.push_back(op);
 }
 
-std::vector<Component*> FramePlanner::imageSteps(Camera& camera) const {
+std::vector<Component*> FramePlanner::imageSteps(Camera& camera) {
     std::vector<Component*> chain;
     for (auto& c : camera.sceneObject().components()) {
         if (!c->isActiveAndEnabled())
             continue;
         const Component& component = *c;
         auto known = hasImageStep_.find(typeid(component));
+        if (known == hasImageStep_.end()) {
+            // A registered type says whether it has a hook; another one is run to find out.
+            const TypeInfo* info = TypeRegistry::instance().find(typeid(component));
+            if (info && !info->hasImageStep)
+                known = hasImageStep_.emplace(typeid(component), false).first;
+        }
         if (known == hasImageStep_.end() || known->second)
             chain.push_back(c.get());
     }
     return chain;
+}
+
+FramePlanner::StepUses FramePlanner::stepUses(Camera& camera) {
+    StepUses uses;
+    std::vector<Component*> kept;
+    bool transforms = false;
+    // Every step is asked, in order, even once one has said the camera is unused: the answer
+    // is also where a step gets ready for the frame.
+    for (Component* step : imageSteps(camera)) {
+        ImageStepUse use = ImageStepUse::Transform;
+        // A step whose answer fails runs as a transforming one, and reports its failure there.
+        if (!guarded(step->typeName() + ".imageStepUse", [&] { use = step->imageStepUse(); }))
+            use = ImageStepUse::Transform;
+        switch (use) {
+        case ImageStepUse::Unused:
+            if (!uses.unusedBy)
+                uses.unusedBy = step;
+            break;
+        case ImageStepUse::PassThrough:
+            uses.passed.push_back(step);
+            break;
+        case ImageStepUse::AfterDraw:
+            kept.push_back(step);
+            break;
+        case ImageStepUse::Transform:
+            transforms = true;
+            kept.push_back(step);
+            break;
+        }
+    }
+    (transforms ? uses.chain : uses.afterDraw) = std::move(kept);
+    return uses;
 }
 
 void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* replacementOverride,
@@ -276,11 +326,18 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
         cp.target = &target;
         cp.firstPass = s.plan.passes.size();
     }
-    std::vector<Component*> chain = imageSteps(camera);
-    const bool steps = !chain.empty();
+    StepUses uses = stepUses(camera);
+    if (uses.unusedBy) {
+        if (recording) {
+            s.plan.cameras[cameraIndex].unusedBy = uses.unusedBy->typeName();
+            s.plan.cameras[cameraIndex].endPass = s.plan.passes.size();
+        }
+        return;
+    }
+    // Only steps that change the picture need it in a work copy; the others read the target.
     std::shared_ptr<RenderImage> work;
     RenderImage* picture = &target;
-    if (steps) {
+    if (!uses.chain.empty()) {
         work = g.getTemporary({width, height, 24,
                                target.format() == RenderImageFormat::R8 ? RenderImageFormat::Default
                                                                         : target.format(),
@@ -438,18 +495,26 @@ void FramePlanner::planCameraInto(Session& s, Camera& camera, const Shader* repl
         planLines(s, camera, transparentPass, view, cameraView());
     lists(CameraEvent::AfterForwardAlpha);
     lists(CameraEvent::BeforeImageEffects);
-    if (steps) {
-        if (recording) {
-            ImageStepChain& recorded = s.plan.cameras[cameraIndex].imageSteps;
-            for (Component* c : chain)
-                recorded.steps.push_back(c->typeName());
-            recorded.source = picture;
-            recorded.destination = &target;
-            recorded.beforePass = s.plan.passes.size();
-        } else {
-            flush(s);
-            runImageSteps(chain, *picture, target, *s.device);
-        }
+    if (recording && uses.any()) {
+        ImageStepChain& recorded = s.plan.cameras[cameraIndex].imageSteps;
+        auto names = [](const std::vector<Component*>& steps, std::vector<std::string>& out) {
+            for (Component* c : steps)
+                out.push_back(c->typeName());
+        };
+        names(uses.chain, recorded.steps);
+        names(uses.afterDraw, recorded.afterDraw);
+        names(uses.passed, recorded.passed);
+        recorded.source = picture;
+        recorded.destination = &target;
+        recorded.beforePass = s.plan.passes.size();
+    } else if (!recording && !uses.chain.empty()) {
+        flush(s);
+        runImageSteps(uses.chain, *picture, target, *s.device);
+    } else if (!recording && !uses.afterDraw.empty()) {
+        flush(s);
+        // A step that fails leaves the picture as far as it got.
+        for (Component* step : uses.afterDraw)
+            guarded(step->typeName() + ".onImageDrawn", [&] { step->onImageDrawn(target); });
     }
     run.cameraImage = &target;
     lists(CameraEvent::AfterImageEffects);

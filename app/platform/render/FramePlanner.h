@@ -6,7 +6,10 @@
 //
 // Image steps are the components' own code (onImageRendered), so the planner runs them: a
 // camera's passes up to its chain are executed first, then the chain runs in the world (its
-// copies go through blit() like any other), then the camera's remaining passes follow.
+// copies go through blit() like any other), then the camera's remaining passes follow. Each
+// step is asked first how it takes part this frame (Component::imageStepUse): the camera draws
+// into a work copy only when a step changes its picture, otherwise straight into its target,
+// and a step may say that nothing reads the picture at all, so that the camera is not drawn.
 //
 //     FramePlanner& planner = FramePlanner::of(world);
 //     FramePlan plan = planner.plan();       // the frame as data, drawing nothing
@@ -45,7 +48,8 @@ public:
     std::vector<Camera*> frameCameras() const;
 
     // The whole frame as it would be drawn, drawing nothing: image-step chains are recorded,
-    // not run, and a component type counts as a step until its first run shows it has no hook.
+    // not run, and a component type that is not registered counts as a step until its first run
+    // shows it has no hook.
     // What command lists do to the world happens as in drawing (their globals are set, their
     // temporaries taken and pooled again).
     FramePlan plan();
@@ -73,6 +77,7 @@ public:
 private:
     struct Session;
     struct ListRun;
+    struct StepUses;
     void flush(Session& s);
     int globalsIndex(Session& s);
     RenderPass& passFor(Session& s, RenderImage& target, std::string label,
@@ -89,7 +94,8 @@ private:
                    const ViewParams& view, int viewIndex);
     void planLines(Session& s, Camera& camera, RenderPass& pass, const ViewParams& view,
                    int viewIndex);
-    std::vector<Component*> imageSteps(Camera& camera) const;
+    std::vector<Component*> imageSteps(Camera& camera);
+    StepUses stepUses(Camera& camera);
     void runImageSteps(const std::vector<Component*>& chain, RenderImage& picture,
                        RenderImage& target, RenderDevice& device);
     const Shader* findShader(const std::string& name);
@@ -97,7 +103,8 @@ private:
     FramePlan& scratch();
 
     World& world_;
-    // Whether a component type has an image step hook, learnt from its first run.
+    // Whether a component type has an image step hook: from its registered type, else learnt
+    // from its first run.
     std::unordered_map<std::type_index, bool> hasImageStep_;
     std::unordered_set<std::string> reported_;
     // One plan per nesting level (a camera rendered from inside another's image steps), reused

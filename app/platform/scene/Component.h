@@ -29,6 +29,22 @@ namespace detail {
 inline thread_local bool imageHookMissing = false;
 } // namespace detail
 
+// How an image step takes part in its camera's rendering this frame; the renderer asks each step
+// just before the camera draws, so that a picture goes through a work copy only when a step
+// changes it.
+enum class ImageStepUse {
+    // The camera draws into a work copy; onImageRendered(copy, target) makes the target.
+    Transform,
+    // The step would leave the picture as it is: skipped this frame.
+    PassThrough,
+    // The step only reads the finished picture or draws over it: the camera draws straight into
+    // its target, then onImageDrawn(target) runs. Next to a step that transforms, the step runs
+    // through onImageRendered instead, so it keeps one.
+    AfterDraw,
+    // Nothing reads what the camera draws this frame: the camera is not drawn at all.
+    Unused,
+};
+
 class Component : public EngineObject {
     REFIT_TYPE(Component, void)
 
@@ -72,6 +88,8 @@ public:
     virtual void onDisabled() {}
     virtual void onDestroyed() {}
     virtual void onImageRendered(RenderImage& source, RenderImage& destination);
+    virtual ImageStepUse imageStepUse() { return ImageStepUse::Transform; }
+    virtual void onImageDrawn(RenderImage& image) {}
     virtual void onVolumeEntered(Collider& other) {}
     virtual void onVolumeExited(Collider& other) {}
     virtual void onDragged() {}

@@ -298,6 +298,9 @@ public:
     const TypeInfo* base = nullptr;
     std::type_index type = typeid(void);
     bool isComponent = false;
+    // A component type that overrides one of the image step hooks (onImageRendered,
+    // imageStepUse, onImageDrawn); the renderer passes over the others.
+    bool hasImageStep = false;
     std::vector<FieldInfo> fields; // own fields, in declaration order
     std::vector<OperationInfo> operations;
     std::function<std::unique_ptr<Reflected>()> create; // empty for abstract types
@@ -567,6 +570,22 @@ const TypeInfo& TypeRegistry::add() {
     TypeInfo& info = insert(T::TypeName, typeid(T));
     info.base = base;
     info.isComponent = std::is_base_of_v<Component, T>;
+    if constexpr (std::is_base_of_v<Component, T>) {
+        // A hook T does not override is still Component's own (T::Component: the base itself).
+        if constexpr (requires {
+                          &T::onImageRendered;
+                          &T::imageStepUse;
+                          &T::onImageDrawn;
+                      })
+            info.hasImageStep =
+                !std::is_same_v<decltype(&T::onImageRendered),
+                                decltype(&T::Component::onImageRendered)> ||
+                !std::is_same_v<decltype(&T::imageStepUse),
+                                decltype(&T::Component::imageStepUse)> ||
+                !std::is_same_v<decltype(&T::onImageDrawn), decltype(&T::Component::onImageDrawn)>;
+        else
+            info.hasImageStep = true; // hooks out of reach: run it to find out
+    }
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         info.create = [] { return std::make_unique<T>(); };
     TypeBuilder<T> builder(*this, info);

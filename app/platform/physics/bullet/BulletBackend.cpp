@@ -55,10 +55,20 @@ struct Body {
     int layer = 0;
 };
 
+// Bullet's default pools hold 4,096 contact manifolds and 4,096 pair algorithms (4.4 MB, taken
+// whole at start); a specimen of about a hundred pieces touches a few hundred pairs at most.
+// Pairs beyond a pool are allocated one by one, so the pools' size changes no result.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 class BulletBackend final : public PhysicsBackend {
 public:
     BulletBackend()
-        : dispatcher_(&configuration_),
+        : configuration_(poolSizes()), dispatcher_(&configuration_),
           world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
         world_.setForceUpdateAllAabbs(false);
         broadphase_.m_deferedcollide = true;
