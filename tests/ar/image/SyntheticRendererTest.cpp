@@ -1,13 +1,15 @@
 // The synthetic view drawn by the render device: the cards' corners land where their known
 // poses project them, for centred and off-centre intrinsics; each card shows its own picture in
-// its own colours; a warp after the device drew the view shows the same floor; the tracker finds
-// the target in it and measures the pose the view was drawn from.
+// its own colours; a warp after the device drew the view shows the same floor; a source that
+// takes over another's device images draws what a fresh one draws; the tracker finds the target
+// in it and measures the pose the view was drawn from.
 
 #include "platform/Platform.h"
 #include "ar/ShippedTargets.h"
 #include "platform/ar/cv/ImageTracker.h"
 #include "platform/ar/cv/SyntheticCameraSource.h"
 #include "platform/ar/cv/SyntheticRenderer.h"
+#include "platform/ar/cv/TargetCard.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/scene/Reflection.h"
@@ -142,6 +144,29 @@ TEST_F(SyntheticRendererTest, TheWarpAfterTheDeviceDrewTheViewShowsTheSameFloor)
     fresh.warp(m.cameraPosition, m.cameraRotation, expected);
     ASSERT_EQ(afterwards.size(), expected.size());
     EXPECT_EQ(cv::norm(afterwards, expected, cv::NORM_INF), 0);
+}
+
+TEST_F(SyntheticRendererTest, ASourceTakingOverTheLastOnesImagesDrawsWhatAFreshOneDraws) {
+    // Other cards replace the first (a scene switch): the source that takes over the first one's
+    // device images and floor texture shows its own cards, pixel for pixel as a fresh source
+    // does, effects included.
+    CameraIntrinsics k = CameraIntrinsics::forResolution(320, 240);
+    SyntheticPath path(SyntheticPath::Kind::Still, 1, 1.6f, 0.0f);
+    PlanarTarget floorCard = makeTarget("floor-card", drawFloorCard(), 0.6);
+    SyntheticCameraSource first({syntheticCardOf(specimenCard())}, path, k);
+    CameraFrame before, taken, fresh;
+    first.read(0, before);
+    ASSERT_EQ(first.lastDrawer(), SyntheticDrawer::Renderer);
+    SyntheticCameraSource next({syntheticCardOf(floorCard)}, path, k);
+    SyntheticCameraSource alone({syntheticCardOf(floorCard)}, path, k);
+    next.takeRendererFrom(first);
+    for (int n = 0; n < 2; ++n) {
+        next.read(n / 30.0, taken);
+        alone.read(n / 30.0, fresh);
+        ASSERT_EQ(next.lastDrawer(), SyntheticDrawer::Renderer);
+        EXPECT_EQ(cv::norm(taken.color, fresh.color, cv::NORM_INF), 0) << "frame " << n;
+    }
+    EXPECT_GT(cv::norm(before.color, taken.color, cv::NORM_INF), 0);
 }
 
 TEST_F(SyntheticRendererTest, RenderedCardsHaveTheColoursOfTheWarpedOnes) {

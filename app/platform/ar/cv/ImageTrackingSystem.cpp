@@ -163,8 +163,12 @@ void ImageTrackingSystem::rebuildSynthetic(const std::vector<TrackedTarget*>& ta
     } catch (const std::exception& e) {
         logError("AR camera: {}; the visit path is used", e.what());
     }
-    source_ = std::make_unique<SyntheticCameraSource>(std::move(cards), path, intrinsics,
-                                                      options_.effects);
+    auto next = std::make_unique<SyntheticCameraSource>(std::move(cards), path, intrinsics,
+                                                        options_.effects);
+    // The view of the cards before (a scene switch) hands its device images and floor over.
+    if (SyntheticCameraSource* previous = syntheticSource())
+        next->takeRendererFrom(*previous);
+    source_ = std::move(next);
 }
 
 void ImageTrackingSystem::dropUnnamedTargets() {

@@ -108,6 +108,14 @@ SyntheticCameraSource::SyntheticCameraSource(std::vector<SyntheticCard> cards, S
 
 SyntheticCameraSource::~SyntheticCameraSource() = default;
 
+void SyntheticCameraSource::takeRendererFrom(SyntheticCameraSource& previous) {
+    if (renderer_ || !previous.renderer_ || previous.rendererFailed_ ||
+        previous.floorSeed_ != floorSeed_)
+        return;
+    renderer_ = std::move(previous.renderer_);
+    rendererHasCards_ = false;
+}
+
 const cv::Mat& SyntheticCameraSource::floorPicture() const {
     if (floor_.empty())
         floor_ = makeFloor(floorSeed_);
@@ -181,13 +189,20 @@ bool SyntheticCameraSource::render(const Vec3& cameraPosition, const Quat& camer
     RenderDevice* device = RenderDevice::current();
     if (!device || rendererFailed_)
         return false;
-    if (!renderer_) {
-        renderer_ = std::make_unique<SyntheticRenderer>();
-        std::vector<cv::Mat> pictures{floorPicture()};
+    if (!renderer_ || !rendererHasCards_) {
+        std::vector<cv::Mat> pictures;
         for (const SyntheticCard& card : cards_)
             pictures.push_back(card.picture);
-        renderer_->setPictures(pictures);
-        floor_ = cv::Mat();
+        if (renderer_) {
+            // Taken over with the same floor: only the cards change.
+            renderer_->setPicturesFrom(1, pictures);
+        } else {
+            renderer_ = std::make_unique<SyntheticRenderer>();
+            pictures.insert(pictures.begin(), floorPicture());
+            renderer_->setPictures(pictures);
+            floor_ = cv::Mat();
+        }
+        rendererHasCards_ = true;
     }
     // The floor, three times the warp's in each direction (its picture tiled), so that the
     // picture is floor up to a far horizon; then the cards seen from their face.

@@ -72,6 +72,10 @@ public:
     // The CPU warp alone.
     void warp(const Vec3& cameraPosition, const Quat& cameraRotation, cv::Mat& out) const;
     void setDrawing(SyntheticDrawing drawing) { drawing_ = drawing; }
+    // Takes over the render device's resources of a source this one replaces (its image, read-
+    // back buffer and, when both have the same floor, the floor's texture): only the cards are
+    // uploaded anew, and the floor's picture is not made again.
+    void takeRendererFrom(SyntheticCameraSource& previous);
     // What drew the last picture.
     SyntheticDrawer lastDrawer() const { return lastDrawer_; }
 
@@ -114,6 +118,7 @@ private:
     SyntheticDrawing drawing_ = SyntheticDrawing::Auto;
     SyntheticDrawer lastDrawer_ = SyntheticDrawer::None;
     std::unique_ptr<SyntheticRenderer> renderer_;
+    bool rendererHasCards_ = false; // a renderer taken over still shows the old source's cards
     bool rendererFailed_ = false;
 };
 

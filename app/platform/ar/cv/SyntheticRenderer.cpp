@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace refit::ar {
@@ -83,8 +84,13 @@ SyntheticRenderer::SyntheticRenderer()
 SyntheticRenderer::~SyntheticRenderer() = default;
 
 void SyntheticRenderer::setPictures(const std::vector<cv::Mat>& pictures) {
-    materials_.clear();
-    textures_.clear();
+    setPicturesFrom(0, pictures);
+}
+
+void SyntheticRenderer::setPicturesFrom(std::size_t first, const std::vector<cv::Mat>& pictures) {
+    first = std::min(first, materials_.size());
+    materials_.resize(first);
+    textures_.resize(first);
     for (const cv::Mat& picture : pictures) {
         auto texture = std::make_shared<Texture>(picture.cols, picture.rows);
         cv::Mat rgba(picture.rows, picture.cols, CV_8UC4, texture->editPixels().data());

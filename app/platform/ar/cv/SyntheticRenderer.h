@@ -46,6 +46,8 @@ public:
 
     // The BGR pictures the quads show, uploaded once.
     void setPictures(const std::vector<cv::Mat>& pictures);
+    // Replaces the pictures from index first on; those before it stay as they were uploaded.
+    void setPicturesFrom(std::size_t first, const std::vector<cv::Mat>& pictures);
     // Draws the quads in order, each over those before it (no depth test: give them back to
     // front), over a clear of the background colour (BGR) and reads the picture back into out
     // (BGR). False with the reason in error when the device gave no picture.
