@@ -169,6 +169,12 @@ TEST_F(HighlightImageTest, WhileNothingGlowsTheGlowCameraIsNotDrawnAndHoldsNoIma
     settle(glow);
     EXPECT_TRUE(GlowPrePass::prePassImage()->isCreated());
     EXPECT_EQ(pixels.pixels(), glowing);
+    // The glow camera gone (its scene unloading), the images go and the composite shows no glow.
+    world->findObject("Glow Camera")->setActive(false);
+    EXPECT_FALSE(GlowPrePass::prePassImage()->isCreated());
+    EXPECT_FALSE(GlowPrePass::blurredImage()->isCreated());
+    frame();
+    EXPECT_EQ(pixels.pixels(), idle);
 }
 
 TEST_F(HighlightImageTest, TheGlowDrawnStraightIsThePictureThroughWorkCopies) {
