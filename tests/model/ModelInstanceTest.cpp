@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace refit {
 
 // Counts the renderers below its object when it is created and at its first frame, as the
@@ -97,6 +99,40 @@ TEST_F(ModelInstanceTest, ARenderersOwnMaterialLeavesTheSharedOneAlone) {
     EXPECT_EQ(ra->material().color(), (Rgba{0, 1, 0, 1}));
     EXPECT_EQ(triangle->materials[0]->color(), (Rgba{1, 0, 0, 0.5f}));
     EXPECT_EQ(rb->sharedMaterial(), triangle->materials[0]);
+}
+
+// The asset store keeps a model while any of its parts has a holder outside it, so that a later
+// load gives the renderers' own instance back rather than a second copy of the meshes.
+TEST_F(ModelInstanceTest, AModelsPartsAreInUseWhileSomethingOutsideItHoldsOne) {
+    auto picture = std::make_shared<Texture>(1, 1);
+    triangle->textures.push_back(picture);
+    triangle->materials[0]->setTexture("_MainTex", picture);
+    picture.reset();
+    EXPECT_FALSE(triangle->partsInUse()) << "the model's own lists are no outside holders";
+    struct Case {
+        const char* holder;
+        std::function<std::shared_ptr<void>()> hold;
+    };
+    const Case cases[] = {
+        {"a mesh", [&] { return std::shared_ptr<void>(triangle->meshes[0].mesh); }},
+        {"a material", [&] { return std::shared_ptr<void>(triangle->materials[0]); }},
+        {"a copy of a material, sharing its texture",
+         [&] { return std::shared_ptr<void>(triangle->materials[0]->copy()); }},
+        {"a texture", [&] { return std::shared_ptr<void>(triangle->textures[0]); }},
+    };
+    for (const Case& c : cases) {
+        auto held = c.hold();
+        EXPECT_TRUE(triangle->partsInUse()) << c.holder;
+        held.reset();
+        EXPECT_FALSE(triangle->partsInUse()) << c.holder << ", let go";
+    }
+    SceneObject& made = createObject("Made");
+    instantiateModel(*triangle, made);
+    EXPECT_TRUE(triangle->partsInUse()) << "objects made from the model";
+    made.child(0).child(0).getComponent<MeshRenderer>()->material();
+    world->destroy(made);
+    step();
+    EXPECT_FALSE(triangle->partsInUse()) << "the objects made from the model are gone";
 }
 
 TEST_F(ModelInstanceTest, SceneDataInstantiatesBeforeTheObjectsOtherComponents) {

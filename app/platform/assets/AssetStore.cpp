@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,12 @@ std::shared_ptr<Asset> loadText(AssetStore& store, const std::string& path) {
 }
 
 } // namespace
+
+std::uint64_t Asset::freshVersion() {
+    // Assets are made and changed on worker threads too.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 AssetStore::AssetStore(fs::path root) : root_(std::move(root)) {}
 
@@ -190,6 +197,26 @@ void AssetStore::forget(std::string_view assetPath) {
     std::string key = fs::path(assetPath).lexically_normal().generic_string();
     if (auto it = cache_.find(key); it != cache_.end())
         cache_.erase(it);
+}
+
+std::vector<std::string> AssetStore::forgetUnused() {
+    std::vector<std::string> dropped;
+    // An asset can hold others (a material its textures, a record other records): once it goes,
+    // they may have no holder left either, so passes repeat until one drops nothing.
+    for (bool again = true; again;) {
+        again = false;
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (it->second.use_count() == 1 && !it->second->partsInUse()) {
+                dropped.push_back(it->first);
+                it = cache_.erase(it);
+                again = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::sort(dropped.begin(), dropped.end());
+    return dropped;
 }
 
 std::string readRegularFile(const fs::path& file, std::string_view label) {

@@ -64,6 +64,12 @@ public:
 
     // Drops the cached instance (the next load reads the file again).
     void forget(std::string_view assetPath);
+    // Drops every cached instance that only the store holds (and none of whose parts is held
+    // elsewhere), then those that only the dropped ones held, and so on: their memory goes now,
+    // their device copies at the renderer's next collection, and a later load reads the file
+    // again. Returns the paths dropped, in path order. World runs it after a scene load has
+    // replaced the loaded scenes.
+    std::vector<std::string> forgetUnused();
     // The asset paths loaded so far, in path order.
     std::vector<std::string> loadedPaths() const;
 

@@ -46,6 +46,9 @@ public:
     const ModelNode* findNode(std::string_view name) const;
     // Throws IndexOutOfRange.
     const ModelNode& node(int index) const;
+    // True while a mesh, material or texture of the model has a holder beyond the model's own
+    // lists (a renderer of an object made from it, a copy of a material sharing its textures).
+    bool partsInUse() const override;
 };
 
 } // namespace refit

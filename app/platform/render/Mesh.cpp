@@ -15,7 +15,7 @@ void Mesh::changed() {
         }
         bounds_ = Aabb::fromMinMax(lo, hi);
     }
-    ++version_;
+    version_ = freshVersion();
 }
 
 void Mesh::recalculateNormals() {
@@ -33,7 +33,7 @@ void Mesh::recalculateNormals() {
         float len = glm::length(n);
         n = len > 0 ? n / len : Vec3(0, 1, 0);
     }
-    ++version_;
+    version_ = freshVersion();
 }
 
 Mesh::SubMesh Mesh::subMesh(std::size_t i) const {

@@ -38,7 +38,7 @@ public:
 
 private:
     Aabb bounds_;
-    std::uint64_t version_ = 1;
+    std::uint64_t version_ = freshVersion();
 };
 
 } // namespace refit

@@ -25,7 +25,7 @@ public:
             pixels_.assign(byteCount(), 0);
             released_ = false;
         }
-        ++version_;
+        version_ = freshVersion();
         return pixels_;
     }
     void resize(int width, int height) {
@@ -33,7 +33,7 @@ public:
         height_ = height;
         pixels_.assign(byteCount(), 0);
         released_ = false;
-        ++version_;
+        version_ = freshVersion();
     }
     std::uint64_t version() const { return version_; }
 
@@ -55,7 +55,7 @@ protected:
         height_ = height;
         pixels_.clear();
         released_ = false;
-        ++version_;
+        version_ = freshVersion();
     }
 
 private:
@@ -66,7 +66,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::uint64_t version_ = 1;
+    std::uint64_t version_ = freshVersion();
     bool releaseAfterUpload_ = false;
     bool released_ = false;
 };

@@ -130,7 +130,7 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
             auto record = world_.assets().load<SettingsAsset>(assetPath);
             if (!record)
                 throw ScriptError(fmt::format("\"{}\" is not a settings record", assetPath));
-            return {record.get(), path};
+            return {record.get(), path, false, record};
         } catch (const AssetError& e) {
             throw ScriptError(e.what());
         }
@@ -146,12 +146,12 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
             probe = type->create();
             probe->setTypeInfo(type);
         }
-        return {probe.get(), path, true};
+        return {probe.get(), path, true, nullptr};
     }
     auto hash = path.find('#');
     SceneObject& o = resolveObject(path.substr(0, hash));
     if (hash == std::string::npos)
-        return {&o, path};
+        return {&o, path, false, nullptr};
     // "Path#Type[1]": the second component of the type on the object.
     auto [typeName, index] = detail::indexed(path.substr(hash + 1));
     auto found = detail::componentsOf(o, detail::componentType(typeName));
@@ -160,7 +160,7 @@ ScriptRunner::Target ScriptRunner::resolve(const std::string& path) {
                               ? fmt::format("\"{}\" has no {}", path.substr(0, hash), typeName)
                               : fmt::format("\"{}\" has {} {}, not {}", path.substr(0, hash),
                                             found.size(), typeName, index + 1));
-    return {found[index], path};
+    return {found[index], path, false, nullptr};
 }
 
 Value ScriptRunner::argument(const json& j) {
@@ -323,6 +323,8 @@ void ScriptRunner::runStep(const json& step) {
                 args.push_back(argument(a));
         }
         std::string op = step["op"].get<std::string>();
+        if (t.asset)
+            touchedAssets_.insert(t.asset);
         const TypeInfo* type = t.object->typeInfo();
         const OperationInfo* info = type ? type->findOperation(op, args) : nullptr;
         if (!info)
@@ -352,6 +354,8 @@ void ScriptRunner::runStep(const json& step) {
             throw ScriptError("a set needs \"set\": \"Path#Type\", \"field\" and \"value\"");
         Target t = resolve(step["set"].get<std::string>());
         std::string field = step["field"].get<std::string>();
+        if (t.asset)
+            touchedAssets_.insert(t.asset);
         const FieldInfo* f =
             t.object->typeInfo() ? t.object->typeInfo()->findField(field) : nullptr;
         if (!f || !f->set)

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -64,7 +65,8 @@ public:
     struct Target {
         Reflected* object = nullptr;
         std::string label;
-        bool classWide = false; // "type:Name": only static fields and operations
+        bool classWide = false;           // "type:Name": only static fields and operations
+        std::shared_ptr<Reflected> asset; // holds an "asset:" target while it is used
     };
     Target resolve(const std::string& path);
     SceneObject& resolveObject(const std::string& path);
@@ -84,6 +86,9 @@ private:
     std::function<void()> frameHook_;
     std::function<void(const std::string&)> capture_;
     std::map<const TypeInfo*, std::unique_ptr<Reflected>> typeProbes_;
+    // Records a script changed or called: held for the run, so that what it did to one outlives
+    // the scene loads that let the store forget records no scene uses.
+    std::set<std::shared_ptr<Reflected>> touchedAssets_;
 };
 
 // Compares output lines with an expected file; returns the first difference ("" when equal).

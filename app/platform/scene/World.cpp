@@ -421,6 +421,12 @@ void World::activateStaged(std::unique_ptr<Scene> scene, LoadMode mode) {
                 s->roots_.erase(s->roots_.begin());
         }
     }
+    if (mode == LoadMode::Single) {
+        // The new scene holds what it uses and kept objects hold theirs: what only the store
+        // still holds belonged to the replaced scenes alone.
+        replaced.clear();
+        assets_->forgetUnused();
+    }
 }
 
 Scene& World::addScene(std::unique_ptr<Scene> staged, LoadMode mode) {

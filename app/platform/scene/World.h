@@ -116,7 +116,9 @@ public:
     // Fired after a scene has been created (its components have had onCreate and onEnabled) and
     // before their onFirstFrame. In a single-mode load the replaced scenes are out of the list
     // but their objects still exist during the report (a handler may keep one across the load
-    // with keepAcrossLoads); they are destroyed right after it, in the same frame.
+    // with keepAcrossLoads); they are destroyed right after it, in the same frame, and then the
+    // assets only they used leave the asset store (AssetStore::forgetUnused): a later load of
+    // such a path reads it again.
     Event<World, Scene&, LoadMode> sceneLoaded;
 
     // Layer numbers and names: 0 "Default", 5 "UI", and the project's own.

@@ -39,8 +39,7 @@ TEST_F(AssetStoreTest, OnlyRegularFilesAreRead) {
     AssetStore store(root);
     for (const char* path : {"pipe.json", "records"}) {
         SCOPED_TRACE(path);
-        std::string expected = fmt::format(
-            "{}: cannot open the file: not a regular file", path);
+        std::string expected = fmt::format("{}: cannot open the file: not a regular file", path);
         try {
             store.readText(path);
             ADD_FAILURE() << "read";
@@ -155,6 +154,63 @@ TEST_F(AssetLanguageTest, StringKeysResolveInTheLanguagesTableAndMissingOnesShow
               (std::vector<std::string>{"strings/en.json: /n: expected a text",
                                         "strings/en.json: no text for the key \"attract.missing\"",
                                         "strings/de.json: no text for the key \"attract.title\""}));
+}
+
+} // namespace
+} // namespace refit
+
+namespace refit {
+namespace {
+
+// An asset holding another one (a material its texture), and one whose part something else may
+// hold (a model's mesh).
+struct Holder : Asset {
+    std::shared_ptr<TextResource> inner;
+};
+struct Whole : Asset {
+    std::shared_ptr<int> part = std::make_shared<int>(0);
+    bool partsInUse() const override { return part.use_count() > 1; }
+};
+
+class ForgetUnusedTest : public AssetStoreTest {
+protected:
+    ForgetUnusedTest() {
+        AssetStore::registerLoader(typeid(Holder), [](AssetStore& store, const std::string&) {
+            auto h = std::make_shared<Holder>();
+            h->inner = store.load<TextResource>("records/inner.txt");
+            return h;
+        });
+        AssetStore::registerLoader(typeid(Whole), [](AssetStore&, const std::string&) {
+            return std::make_shared<Whole>();
+        });
+        for (const char* name : {"held", "loose", "inner", "holder", "whole"})
+            std::ofstream(root / "records" / (std::string(name) + ".txt")) << name;
+    }
+};
+
+TEST_F(ForgetUnusedTest, WhatOnlyTheStoreHoldsGoesAndWhatItAloneHeldAfterIt) {
+    AssetStore store(root);
+    auto held = store.load<TextResource>("records/held.txt");
+    std::weak_ptr<TextResource> loose = store.load<TextResource>("records/loose.txt");
+    store.load<Holder>("records/holder.txt");
+    auto whole = store.load<Whole>("records/whole.txt");
+    auto part = whole->part;
+    whole.reset();
+
+    EXPECT_EQ(
+        store.forgetUnused(),
+        (std::vector<std::string>{"records/holder.txt", "records/inner.txt", "records/loose.txt"}));
+    EXPECT_EQ(store.loadedPaths(),
+              (std::vector<std::string>{"records/held.txt", "records/whole.txt"}));
+    EXPECT_TRUE(loose.expired());
+    EXPECT_EQ(store.load<TextResource>("records/held.txt"), held);
+    auto again = store.load<TextResource>("records/loose.txt");
+    EXPECT_EQ(again->text, "loose") << "read again from its file";
+    EXPECT_EQ(again->assetPath(), "records/loose.txt");
+
+    part.reset();
+    EXPECT_EQ(store.forgetUnused(), (std::vector<std::string>{"records/whole.txt"}));
+    EXPECT_TRUE(store.forgetUnused().empty()) << "nothing left to drop";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/TempProject.h"
 
 #include "platform/assets/AssetStore.h"
+#include "platform/runner/ScriptRunner.h"
 #include "platform/scene/SettingsAsset.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <sstream>
 
 namespace refit::test {
 namespace {
@@ -88,6 +90,24 @@ TEST_F(SettingsAssetTest, ErrorsNameTheFileTheFieldAndWhatWasWrong) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+}
+
+// A scene load lets the store forget the records no scene holds; one a script changed or called
+// keeps what the script did for the rest of the run.
+TEST_F(SettingsAssetTest, ARecordAScriptChangedOutlivesSceneLoads) {
+    project.write("records/r.json", R"({"type": "RangeRecord", "range": 10})");
+    project.write("records/untouched.json", R"({"type": "RangeRecord", "range": 10})");
+    World& world = project.open({R"({"objects": []})", R"({"objects": []})"});
+    std::ostringstream out;
+    ScriptRunner runner(world, out);
+    world.assets().load<RangeRecord>("records/untouched.json")->range = 3;
+    runner.run(nlohmann::json::parse(
+        R"([{"set": "asset:records/r.json", "field": "range", "value": 4}])"));
+    world.loadScene(0);
+    world.loadScene(1);
+    EXPECT_FLOAT_EQ(world.assets().load<RangeRecord>("records/r.json")->range, 4);
+    EXPECT_FLOAT_EQ(world.assets().load<RangeRecord>("records/untouched.json")->range, 10)
+        << "a record nothing held is read again from its file";
 }
 
 } // namespace

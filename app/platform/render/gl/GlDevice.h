@@ -75,6 +75,8 @@ public:
     std::uint64_t drawCalls() const { return drawCalls_; }
     // Textures the device holds storage for.
     std::size_t textureCount() const { return textures_.size(); }
+    // Meshes the device holds buffers for.
+    std::size_t meshCount() const { return meshes_.size(); }
     void resetStats() { drawCalls_ = 0; }
     // For benchmarks: while set, every pass is waited for to its end and reported with the
     // seconds it took, on the clock and in processor time of the whole process (all rasterizer
