@@ -1,7 +1,9 @@
 // Camera pictures from a recorded file and from devices: a file plays at its own rate and starts
-// again when it ends; what does not open says why.
+// again when it ends; what does not open says why; a picture its reader keeps is never written
+// over by the next one, whichever source made it.
 
 #include "platform/ar/cv/CaptureCameraSource.h"
+#include "platform/ar/cv/SyntheticCameraSource.h"
 
 #include "clips/detail/Mp4Writer.h"
 
@@ -62,6 +64,34 @@ TEST(CaptureCameraSource, ARecordedFilePlaysAtItsRateAndStartsAgainWhenItEnds) {
     ASSERT_TRUE(again.read(1.0 + 1.0 / 60, second));
     EXPECT_EQ(cv::norm(first.color, second.color, cv::NORM_INF), 0);
     EXPECT_EQ(second.index, 1);
+    std::filesystem::remove(file);
+}
+
+TEST(CaptureCameraSource, APictureItsReaderKeepsIsNotWrittenOverByTheNext) {
+    // Sources draw into the frame's buffers again once nobody else holds them.
+    std::string file = writeRecording("refit_capture_kept.mp4", {40, 200, 90}, 8);
+    CaptureCameraSource recorded(CaptureCameraSource::Kind::File, file);
+    ASSERT_TRUE(recorded.isOpen()) << recorded.lastError();
+    cv::Mat card(90, 120, CV_8UC3);
+    cv::randu(card, 0, 255);
+    SyntheticCard printed;
+    printed.name = "card";
+    printed.picture = card;
+    SyntheticCameraSource synthetic({printed}, SyntheticPath(SyntheticPath::Kind::Random, 3),
+                                    CameraIntrinsics::forResolution(160, 120));
+    synthetic.setDrawing(SyntheticDrawing::Warp);
+    for (CameraSource* source : std::initializer_list<CameraSource*>{&recorded, &synthetic}) {
+        CameraFrame frame;
+        ASSERT_TRUE(source->read(0, frame));
+        cv::Mat keptColor = frame.color, keptGray = frame.gray;
+        cv::Mat colorThen = frame.color.clone(), grayThen = frame.gray.clone();
+        for (int n = 1; n < 3; ++n) {
+            ASSERT_TRUE(source->read(n * 0.125, frame));
+            EXPECT_GT(cv::norm(frame.gray, grayThen, cv::NORM_INF), 0) << source->description();
+        }
+        EXPECT_EQ(cv::norm(keptColor, colorThen, cv::NORM_INF), 0) << source->description();
+        EXPECT_EQ(cv::norm(keptGray, grayThen, cv::NORM_INF), 0) << source->description();
+    }
     std::filesystem::remove(file);
 }
 

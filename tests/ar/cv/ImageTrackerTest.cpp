@@ -259,3 +259,108 @@ TEST(ImageTracker, ACardFoundComingIntoViewIsPlacedExactlySoonAfter) {
     double mean = std::accumulate(errors.begin(), errors.end(), 0.0) / 12;
     EXPECT_LT(mean, 1.3);
 }
+
+namespace {
+// The specimen card and a floor card side by side, both in view of a still camera.
+struct TwoCards {
+    CameraIntrinsics k = CameraIntrinsics::forResolution(1280, 720);
+    PlanarTarget floorCard = makeTarget("floor-card", drawFloorCard(), 0.6);
+    std::vector<SyntheticCard> cards(bool withSpecimen) const {
+        std::vector<SyntheticCard> out;
+        if (withSpecimen)
+            out.push_back(syntheticCardOf(specimenCard()));
+        out.push_back(syntheticCardOf(floorCard, {0.75f, 0, 0.1f},
+                                      glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0))));
+        return out;
+    }
+    SyntheticPath path() const { return SyntheticPath(SyntheticPath::Kind::Still, 1, 1.6f, 0); }
+};
+} // namespace
+
+TEST(ImageTracker, ADetectionRunningWhenATargetIsRemovedReachesOnlyTheTargetsLeft) {
+    // Both cards are searched for in the first frame; the specimen card is removed while that
+    // detection runs. What it found of the floor card reaches the floor card, now first; what
+    // it found of the specimen card reaches nobody.
+    registerPlatform(TypeRegistry::instance());
+    TwoCards setup;
+    SyntheticCameraSource feed(setup.cards(true), setup.path(), setup.k, {});
+    ImageTracker tracker(setup.k); // detection in the background
+    tracker.addTarget(specimenCard());
+    tracker.addTarget(setup.floorCard);
+    CameraFrame frame;
+    feed.read(0, frame);
+    tracker.process(frame);
+    ASSERT_EQ(tracker.detectionsSubmitted(), 1);
+    tracker.removeTarget(0);
+    ASSERT_EQ(tracker.targetCount(), 1u);
+    EXPECT_EQ(tracker.target(0).name, "floor-card");
+    for (int n = 1; n < 12; ++n) {
+        tracker.finishDetection();
+        feed.read(n / 30.0, frame);
+        const auto& reports = tracker.process(frame);
+        ASSERT_EQ(reports.size(), 1u);
+        if (reports[0].hasPose) {
+            ASSERT_LT(cornerError(setup.floorCard, reports[0].pose, setup.k,
+                                  feed.trueCorners("floor-card")),
+                      3.0)
+                << "frame " << n;
+        }
+    }
+    EXPECT_EQ(tracker.reports()[0].status, TrackingStatus::Tracked);
+    EXPECT_GE(tracker.detectionsApplied(), 1);
+}
+
+TEST(ImageTracker, ARemovedCardIsNotSearchedForAndTheOtherKeepsTracking) {
+    // Only the floor card is in view: the specimen card, lost, is searched for every other
+    // frame until it is removed; the floor card keeps its pose and status across the removal.
+    registerPlatform(TypeRegistry::instance());
+    TwoCards setup;
+    SyntheticCameraSource feed(setup.cards(false), setup.path(), setup.k, {});
+    ImageTracker tracker(setup.k);
+    tracker.addTarget(specimenCard());
+    tracker.addTarget(setup.floorCard);
+    CameraFrame frame;
+    int n = 0;
+    auto play = [&](int frames) {
+        int submitted = tracker.detectionsSubmitted();
+        for (int end = n + frames; n < end; ++n) {
+            tracker.finishDetection();
+            feed.read(n / 30.0, frame);
+            tracker.process(frame);
+            const TargetReport& floor = tracker.reports().back();
+            if (n > 10) {
+                EXPECT_EQ(floor.status, TrackingStatus::Tracked) << "frame " << n;
+                EXPECT_LT(cornerError(setup.floorCard, floor.pose, setup.k,
+                                      feed.trueCorners("floor-card")),
+                          3.0)
+                    << "frame " << n;
+            }
+        }
+        return tracker.detectionsSubmitted() - submitted;
+    };
+    EXPECT_GE(play(40), 15);
+    EXPECT_EQ(tracker.reports().front().status, TrackingStatus::NoPose);
+    tracker.removeTarget(0);
+    ASSERT_EQ(tracker.reports().size(), 1u);
+    // Only the floor card's periodic checks are left.
+    EXPECT_LE(play(40), 3);
+}
+
+TEST(ImageTracker, AFeedNumberedAfreshIsSearchedAtOnce) {
+    // The source was made again (its frames count from 0): the targets' last requests, numbered
+    // by the old feed, do not hold back the search.
+    CameraIntrinsics k = CameraIntrinsics::forResolution(640, 480);
+    ImageTracker tracker(k, synchronous());
+    tracker.addTarget(specimenCard());
+    CameraFrame frame;
+    for (int round = 0; round < 2; ++round) {
+        SyntheticCameraSource feed({syntheticCardOf(specimenCard())},
+                                   SyntheticPath(SyntheticPath::Kind::Still), k, {});
+        tracker.loseAll();
+        for (int n = 0; n < (round == 0 ? 40 : 8); ++n) {
+            feed.read(n / 30.0, frame);
+            tracker.process(frame);
+        }
+        EXPECT_EQ(tracker.reports().front().status, TrackingStatus::Tracked) << "feed " << round;
+    }
+}

@@ -358,3 +358,59 @@ TEST_F(ImageTrackingSystemTest, TheSyntheticVisitLooksDownOnAFloorCardFromCloser
         EXPECT_EQ(system.syntheticSource()->path().kind(), c.kind) << c.targetName;
     }
 }
+
+TEST_F(ImageTrackingSystemTest, ACardNoSceneTracksIsDroppedAndLoadedAgainWhenNamedAgain) {
+    // The exhibit's card, then the floor's in its place, then no target at all (the title
+    // screen), then the exhibit's card again: the tracker and the synthetic view hold only the
+    // cards of live targets, and a card named again is loaded again and found as before.
+    ArCameraOptions options;
+    options.source = ArCameraOptions::Source::Synthetic;
+    options.syntheticPath = "still";
+    options.syntheticDistance = 1.1f;
+    options.syntheticLookHeight = 0;
+    options.syntheticWidth = 640;
+    options.syntheticHeight = 480;
+    options.tracker.detectInBackground = false;
+    ImageTrackingSystem& system = ImageTrackingSystem::install(*world, options);
+    auto held = [&] {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < system.tracker()->targetCount(); ++i)
+            names.push_back(system.tracker()->target(static_cast<int>(i)).name);
+        std::vector<std::string> drawn;
+        if (system.syntheticSource())
+            for (const SyntheticCard& card : system.syntheticSource()->cards())
+                drawn.push_back(card.name);
+        EXPECT_EQ(names, drawn);
+        return names;
+    };
+    auto replace = [&](TrackedTarget*& t, const std::string& name) {
+        if (t)
+            world->destroy(t->sceneObject());
+        t = nullptr;
+        if (!name.empty()) {
+            t = &createObject(name).addComponent<TrackedTarget>();
+            t->targetName = name;
+        }
+    };
+    stepFrames(10, 1.0f / 30);
+    EXPECT_EQ(target->status(), TrackingStatus::Tracked);
+    EXPECT_EQ(held(), std::vector<std::string>{"specimen-card"});
+    TrackedTarget* current = target;
+    replace(current, "floor-card");
+    stepFrames(10, 1.0f / 30);
+    EXPECT_EQ(current->status(), TrackingStatus::Tracked);
+    EXPECT_EQ(held(), std::vector<std::string>{"floor-card"});
+    replace(current, "");
+    stepFrames(2, 1.0f / 30);
+    EXPECT_EQ(held(), std::vector<std::string>{});
+    EXPECT_EQ(system.syntheticSource(), nullptr);
+    replace(current, "specimen-card");
+    stepFrames(10, 1.0f / 30);
+    EXPECT_EQ(current->status(), TrackingStatus::Tracked);
+    EXPECT_EQ(held(), std::vector<std::string>{"specimen-card"});
+    int loads = 0;
+    for (const std::string& text : logTexts(LogLevel::Info))
+        loads += text.rfind("AR target \"specimen-card\": ready", 0) == 0;
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(logTexts(LogLevel::Error).empty());
+}

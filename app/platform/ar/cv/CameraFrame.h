@@ -14,4 +14,12 @@ struct CameraFrame {
     double time = 0; // seconds, the source's clock
 };
 
+// Readies a kept buffer to take a new picture in place: one whose pixels someone else still
+// holds (a frame kept by its reader) or that wraps pixels it does not own is let go first, so
+// that writing never changes what another holder sees.
+inline void ownBuffer(cv::Mat& m) {
+    if (!m.empty() && (!m.u || m.u->refcount > 1))
+        m.release();
+}
+
 } // namespace refit::ar

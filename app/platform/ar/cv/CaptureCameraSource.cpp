@@ -262,7 +262,11 @@ bool CaptureCameraSource::read(double time, CameraFrame& frame) {
         return false;
     }
     last_ = picture;
-    frame.color = picture.clone();
+    // The decoder's picture stays as it is (shown again when the file is slower than the
+    // frames): the frame gets a copy, in its last buffer when the reader holds it no more.
+    ownBuffer(frame.color);
+    ownBuffer(frame.gray);
+    picture.copyTo(frame.color);
     cv::cvtColor(frame.color, frame.gray, cv::COLOR_BGR2GRAY);
     frame.index = index_++;
     frame.time = time;

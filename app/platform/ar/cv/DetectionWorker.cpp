@@ -191,14 +191,8 @@ DetectionWorker::~DetectionWorker() {
         thread_.join();
 }
 
-void DetectionWorker::setTargets(std::vector<const PlanarTarget*> targets) {
-    std::unique_lock lock(mutex_);
-    // Wait for a running job: it reads the list.
-    while (running_ || pending_) {
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
-    }
+void DetectionWorker::setTargets(std::vector<std::shared_ptr<const PlanarTarget>> targets) {
+    std::lock_guard lock(mutex_);
     targets_ = std::move(targets);
 }
 
@@ -207,12 +201,28 @@ bool DetectionWorker::busy() const {
     return pending_ || running_;
 }
 
+bool DetectionWorker::idle() const {
+    std::lock_guard lock(mutex_);
+    return !pending_ && !running_ && !result_;
+}
+
+namespace {
+std::vector<const PlanarTarget*>
+pointers(const std::vector<std::shared_ptr<const PlanarTarget>>& v) {
+    std::vector<const PlanarTarget*> out;
+    out.reserve(v.size());
+    for (const auto& t : v)
+        out.push_back(t.get());
+    return out;
+}
+} // namespace
+
 bool DetectionWorker::submit(const cv::Mat& gray, std::int64_t frameIndex,
                              std::vector<DetectionRequest> wanted) {
     if (!background_) {
         if (result_)
             return false;
-        result_ = detectTargets(gray, frameIndex, targets_, wanted, kind_, maxFeatures_);
+        result_ = detectTargets(gray, frameIndex, pointers(targets_), wanted, kind_, maxFeatures_);
         return true;
     }
     {
@@ -222,6 +232,7 @@ bool DetectionWorker::submit(const cv::Mat& gray, std::int64_t frameIndex,
         gray_ = gray;
         frameIndex_ = frameIndex;
         wanted_ = std::move(wanted);
+        jobTargets_ = targets_;
         pending_ = true;
     }
     wake_.notify_one();
@@ -245,11 +256,14 @@ void DetectionWorker::run() {
         running_ = true;
         cv::Mat gray = std::move(gray_); // the worker holds the frame only while it works
         std::int64_t index = frameIndex_;
-        std::vector<DetectionRequest> wanted = wanted_;
-        std::vector<const PlanarTarget*> targets = targets_;
+        std::vector<DetectionRequest> wanted = std::move(wanted_);
+        // The job's own share: a target removed meanwhile stays alive until the job is done.
+        std::vector<std::shared_ptr<const PlanarTarget>> targets = std::move(jobTargets_);
         lock.unlock();
-        DetectionResult r = detectTargets(gray, index, targets, wanted, kind_, maxFeatures_);
+        DetectionResult r =
+            detectTargets(gray, index, pointers(targets), wanted, kind_, maxFeatures_);
         gray = cv::Mat();
+        targets.clear();
         lock.lock();
         running_ = false;
         result_ = std::move(r);

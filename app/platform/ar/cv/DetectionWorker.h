@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -60,9 +61,13 @@ public:
     ~DetectionWorker();
     DetectionWorker(const DetectionWorker&) = delete;
 
-    // The targets are read by the worker: they must stay put while it lives.
-    void setTargets(std::vector<const PlanarTarget*> targets);
+    // The targets a job looks among: a request's target is an index into this list as it stood
+    // when the job was submitted. A running job keeps its own share of the targets it reads, so
+    // the list may change (a target removed) while it runs.
+    void setTargets(std::vector<std::shared_ptr<const PlanarTarget>> targets);
     bool busy() const;
+    // Whether a job may be submitted now: none pending or running, and no result left untaken.
+    bool idle() const;
     // Starts a job over a frame for the wanted targets; false when one is still running. The
     // frame's pixels are shared with the job, not copied: they must stay as they are until its
     // result has been taken.
@@ -75,7 +80,9 @@ private:
     bool background_;
     FeatureKind kind_;
     int maxFeatures_;
-    std::vector<const PlanarTarget*> targets_;
+    std::vector<std::shared_ptr<const PlanarTarget>> targets_;
+    std::vector<std::shared_ptr<const PlanarTarget>>
+        jobTargets_; // the list as the job was given it
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;

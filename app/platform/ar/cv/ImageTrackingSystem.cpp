@@ -167,6 +167,29 @@ void ImageTrackingSystem::rebuildSynthetic(const std::vector<TrackedTarget*>& ta
                                                       options_.effects);
 }
 
+void ImageTrackingSystem::dropUnnamedTargets() {
+    if (targetIndex_.empty())
+        return;
+    // Inactive objects count: a target switched off for a while keeps its card.
+    std::set<std::string> named;
+    for (TrackedTarget* t : world_.findComponents<TrackedTarget>(true))
+        named.insert(t->targetName);
+    for (auto it = targetIndex_.begin(); it != targetIndex_.end();) {
+        if (named.count(it->first)) {
+            ++it;
+            continue;
+        }
+        // A card no scene tracks any more is not searched for, nor kept; named again, it is
+        // loaded again.
+        int removed = it->second;
+        tracker_->removeTarget(removed);
+        it = targetIndex_.erase(it);
+        for (auto& [name, index] : targetIndex_)
+            if (index > removed)
+                --index;
+    }
+}
+
 void ImageTrackingSystem::syncTargets(const std::vector<TrackedTarget*>& targets) {
     for (TrackedTarget* t : targets) {
         const std::string& name = t->targetName;
@@ -190,10 +213,21 @@ void ImageTrackingSystem::syncTargets(const std::vector<TrackedTarget*>& targets
 void ImageTrackingSystem::input() {
     if (!opened_)
         openSource();
+    dropUnnamedTargets();
     std::vector<TrackedTarget*> targets = world_.findComponents<TrackedTarget>();
     active_ = !targets.empty();
-    if (!active_)
+    if (!active_) {
+        if (syntheticFeed_ && source_) {
+            // Nothing tracked: the synthetic view of cards no scene has goes with its pictures
+            // and images; the next scene with targets draws its own.
+            source_.reset();
+            syntheticCards_.clear();
+            frame_ = CameraFrame();
+            texture_.reset();
+            hasPicture_ = false;
+        }
         return;
+    }
     syncTargets(targets);
     if (syntheticFeed_)
         rebuildSynthetic(targets);

@@ -91,6 +91,7 @@ public:
 
 private:
     void openSource();
+    void dropUnnamedTargets();
     void syncTargets(const std::vector<TrackedTarget*>& targets);
     void applyReports(const std::vector<TrackedTarget*>& targets);
     void placeContent(const std::vector<TrackedTarget*>& targets);

@@ -257,7 +257,10 @@ bool SyntheticCameraSource::read(double time, CameraFrame& frame) {
         if (pose.translation[2] > 0.02)
             truth_[card.name] = pose;
     }
-    cv::Mat picture;
+    // Drawn into the last frame's buffers when the reader holds them no more.
+    ownBuffer(frame.color);
+    ownBuffer(frame.gray);
+    cv::Mat& picture = frame.color;
     draw(moment_.cameraPosition, moment_.cameraRotation, picture);
     if (effects_.shutterSeconds > 0 && !cards_.empty()) {
         // Blur along the first card's motion in the image over the shutter time.
@@ -316,7 +319,6 @@ bool SyntheticCameraSource::read(double time, CameraFrame& frame) {
             wideBand_.convertTo(rows, CV_8UC3);
         }
     }
-    frame.color = picture;
     cv::cvtColor(picture, frame.gray, cv::COLOR_BGR2GRAY);
     frame.index = index_++;
     frame.time = time;

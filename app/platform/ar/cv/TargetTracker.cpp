@@ -105,15 +105,16 @@ bool TargetTracker::wantsDetection(std::int64_t frame) const {
     return frame - lastRequest_ >= settings_.redetectFrames;
 }
 
-void TargetTracker::track(const cv::Mat& previous, const cv::Mat& current,
+void TargetTracker::track(const std::vector<cv::Mat>& previous,
+                          const std::vector<cv::Mat>& currentPyramid, const cv::Mat& current,
                           const CameraIntrinsics& camera, double time) {
     // Points seeded in this frame need no flow.
-    if (!seeded_ && !framePixels_.empty() && !previous.empty()) {
+    if (needsFlow() && !previous.empty()) {
         std::vector<cv::Point2f> next;
         std::vector<unsigned char> ok;
         std::vector<float> error;
-        cv::calcOpticalFlowPyrLK(previous, current, framePixels_, next, ok, error, {21, 21}, 3,
-                                 {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03});
+        cv::calcOpticalFlowPyrLK(previous, currentPyramid, framePixels_, next, ok, error, {21, 21},
+                                 3, {cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03});
         std::size_t kept = 0;
         for (std::size_t i = 0; i < next.size(); ++i)
             if (ok[i] && next[i].x >= 0 && next[i].y >= 0 && next[i].x < current.cols &&

@@ -56,9 +56,13 @@ public:
     // with fresh corners of the current frame.
     void detected(const cv::Mat& gray, const std::vector<cv::Point2f>& cardPixels,
                   const std::vector<cv::Point2f>& framePixels);
-    // Follows the points from previous to current and updates pose and status.
-    void track(const cv::Mat& previous, const cv::Mat& current, const CameraIntrinsics& camera,
-               double time);
+    // Follows the points from the previous frame to the current one and updates pose and status.
+    // The frames come as optical-flow pyramids (cv::buildOpticalFlowPyramid, a window of 21 px,
+    // 3 levels or more); with no previous one the points stay where they are.
+    void track(const std::vector<cv::Mat>& previous, const std::vector<cv::Mat>& current,
+               const cv::Mat& currentGray, const CameraIntrinsics& camera, double time);
+    // Whether track() follows points from the previous frame (it has some not seeded in this one).
+    bool needsFlow() const { return !seeded_ && !framePixels_.empty(); }
     // A check found that the card is not where the points say: they are dropped.
     void refuted();
     // The camera gave no picture: nothing is seen.
@@ -71,6 +75,8 @@ public:
         lastRequest_ = frame;
         checkSoon_ = false;
     }
+    // The frames are numbered afresh (a new feed): the last request's number means nothing now.
+    void newFeed() { lastRequest_ = -1000000; }
     const std::vector<cv::Point2f>& framePoints() const { return framePixels_; }
     // The homography the target is followed under, when it is.
     bool isFollowed() const;
