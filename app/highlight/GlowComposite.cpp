@@ -27,28 +27,39 @@ ImageStepUse GlowComposite::imageStepUse() {
     const Camera* camera = getComponent<Camera>();
     if (!camera)
         return ImageStepUse::Transform;
-    // The camera's own command lists may publish the glow's area while it draws: only an area
-    // set before the camera starts is known to be final.
+    // The camera's own command lists may publish the glow's area while it draws: the area is
+    // read once the camera has drawn.
     for (CameraEvent event : {CameraEvent::BeforeForwardOpaque, CameraEvent::AfterForwardOpaque,
                               CameraEvent::BeforeForwardAlpha, CameraEvent::AfterForwardAlpha,
                               CameraEvent::BeforeImageEffects})
         if (!camera->commandLists(event).empty())
-            return ImageStepUse::Transform;
+            return ImageStepUse::AfterDraw;
     return glowArea(camera->pixelWidth(), camera->pixelHeight()).empty() ? ImageStepUse::PassThrough
-                                                                         : ImageStepUse::Transform;
+                                                                         : ImageStepUse::AfterDraw;
+}
+
+void GlowComposite::onImageDrawn(RenderImage& image) {
+    addGlow(image);
 }
 
 void GlowComposite::onImageRendered(RenderImage& source, RenderImage& destination) {
+    Graphics::of(world()).blit(source, &destination);
+    addGlow(destination);
+}
+
+void GlowComposite::addGlow(RenderImage& picture) {
     _compositeMat->setFloat("_Intensity", Intensity);
+    // The glow is added over its area only; the rest of the picture stays as it is.
+    const PixelRect area = glowArea(picture.width(), picture.height());
+    if (area.empty())
+        return;
+    // The shader reads the glow images only; any other image can stand as the blit's source
+    // (the picture itself would be copied first, as an image cannot be read and drawn at once).
     Graphics& g = Graphics::of(world());
-    const int width = destination.width(), height = destination.height();
-    const PixelRect area = glowArea(width, height);
-    // Where the glow images hold no glow the picture passes unchanged: a plain copy, and the
-    // composite over the glow's area only.
-    if (area != PixelRect{0, 0, width, height})
-        g.blit(source, &destination);
-    if (!area.empty())
-        g.blit(source, &destination, _compositeMat.get(), -1, area);
+    static const int blurredId = Shader::propertyToId("_GlowBlurredTex");
+    auto blurred = g.globalTexture(blurredId);
+    Texture* source = blurred && blurred.get() != &picture ? blurred.get() : &picture;
+    g.blit(*source, &picture, _compositeMat.get(), -1, area);
 }
 
 } // namespace refit

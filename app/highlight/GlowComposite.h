@@ -1,7 +1,8 @@
 #pragma once
 // On the main camera: the image step that lays the glow images ("_GlowPrePassTex",
-// "_GlowBlurredTex") over the camera's picture, scaled by Intensity. While nothing glows it
-// leaves the picture alone, so that the camera draws straight into its target.
+// "_GlowBlurredTex") over the camera's picture, scaled by Intensity. The glow is added onto the
+// finished picture where it lies, so the camera draws straight into its target; while nothing
+// glows the step is skipped.
 
 #include "platform/render/Material.h"
 #include "platform/render/PixelRect.h"
@@ -19,12 +20,14 @@ public:
 
     void onEnabled() override;
     ImageStepUse imageStepUse() override;
+    void onImageDrawn(RenderImage& image) override;
     void onImageRendered(RenderImage& source, RenderImage& destination) override;
     const std::shared_ptr<Material>& compositeMaterial() const { return _compositeMat; }
 
 private:
     // Where the glow shows in an image of width × height ("_GlowRect"; none: everywhere).
     PixelRect glowArea(int width, int height) const;
+    void addGlow(RenderImage& picture);
 
     std::shared_ptr<Material> _compositeMat;
 };

@@ -83,6 +83,11 @@ PixelRect GlowPrePass::glowingArea(int width, int height) const {
 void GlowPrePass::onDisabled() {
     if (Camera* c = cam.get())
         c->drawArea = nullptr;
+    // Without the prepass nothing glows: the composite shows no glow and the images go.
+    PrePass->release();
+    Blurred->release();
+    Graphics::of(world()).setGlobalVector(
+        detail::GlowRectProperty, detail::rectToUv({}, Blurred->width(), Blurred->height()));
 }
 
 PixelRect GlowPrePass::readArea(int width, int height) const {

@@ -7,7 +7,8 @@
 //
 // The camera draws straight into the prepass image and the blur reads it there. While nothing
 // glows the camera is not drawn and both images are released (the composite reads neither);
-// the first glowing frame makes them again.
+// the first glowing frame makes them again. Disabled (its scene going), it releases them too
+// and the composite shows no glow.
 
 #include "platform/render/Camera.h"
 #include "platform/render/PixelRect.h"

@@ -59,7 +59,7 @@ protected:
     int greenAt(int x, int y) const { return at(x, y).g; }
     // This frame's picture, and the picture when every image step goes through work copies.
     std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>
-    straightAndThroughCopies(std::initializer_list<SceneObject*> cameras) {
+    straightAndThroughCopies(const std::vector<SceneObject*>& cameras) {
         frame();
         auto straight = pixels.pixels();
         std::vector<ThroughCopy*> forcing;
@@ -156,8 +156,10 @@ TEST_F(HighlightImageTest, WhileNothingGlowsTheGlowCameraIsNotDrawnAndHoldsNoIma
     // The glow camera draws into the prepass image itself, and the blur reads it there.
     EXPECT_EQ(glowCam->picture, GlowPrePass::prePassImage().get());
     EXPECT_EQ(glowCam->imageSteps.afterDraw, (std::vector<std::string>{"GlowPrePass"}));
-    EXPECT_EQ(cameraPlan(plan, "Main Camera")->imageSteps.steps,
-              (std::vector<std::string>{"GlowComposite"}));
+    // The composite adds the glow onto the screen where the main camera drew it.
+    const CameraPlan* main = cameraPlan(plan, "Main Camera");
+    EXPECT_EQ(main->picture, screen);
+    EXPECT_EQ(main->imageSteps.afterDraw, (std::vector<std::string>{"GlowComposite"}));
     const auto glowing = pixels.pixels();
 
     glow.StopGlow();
@@ -169,29 +171,12 @@ TEST_F(HighlightImageTest, WhileNothingGlowsTheGlowCameraIsNotDrawnAndHoldsNoIma
     settle(glow);
     EXPECT_TRUE(GlowPrePass::prePassImage()->isCreated());
     EXPECT_EQ(pixels.pixels(), glowing);
-}
-
-TEST_F(HighlightImageTest, TheGlowDrawnStraightIsThePictureThroughWorkCopies) {
-    GlowComposite& composite = cameraGlowRig();
-    SceneObject* glowCam = world->findObject("Glow Camera");
-    ASSERT_NE(glowCam, nullptr);
-    auto& glow = sphere("Glowing", {-1.2f, 0, 0}).addComponent<GlowObject>();
-    glow.GlowColor = {0, 1, 0, 1};
-    sphere("Near", {-1.2f, 0.5f, 1.5f}, {0, 0, 1, 1}); // partly hides the glowing one
+    // The glow camera gone (its scene unloading), the images go and the composite shows no glow.
+    world->findObject("Glow Camera")->setActive(false);
+    EXPECT_FALSE(GlowPrePass::prePassImage()->isCreated());
+    EXPECT_FALSE(GlowPrePass::blurredImage()->isCreated());
     frame();
-    {
-        SCOPED_TRACE("nothing glows");
-        auto [straight, copied] = straightAndThroughCopies({&composite.sceneObject(), glowCam});
-        EXPECT_EQ(straight, copied);
-    }
-    glow.StartGlow();
-    settle(glow);
-    {
-        SCOPED_TRACE("glowing");
-        auto [straight, copied] = straightAndThroughCopies({&composite.sceneObject(), glowCam});
-        EXPECT_EQ(straight, copied);
-        EXPECT_GT(greenAt(HaloX - 19, CentreY), 0);
-    }
+    EXPECT_EQ(pixels.pixels(), idle);
 }
 
 TEST_F(HighlightImageTest, AStoppedObjectAddsNoGlow) {
@@ -438,6 +423,32 @@ TEST_P(GlowAreaTest, TheHaloStaysRoundItsObjectAndFollowsIt) {
     EXPECT_GT(greenAt(nx + 25, ny), 0);
     EXPECT_EQ(greenAt(gx - 25, gy), 0);
     EXPECT_EQ(greenAt(gx, gy + 25), 0);
+}
+
+// Added onto the picture where the camera drew it, the glow is the picture the steps made
+// through work copies, byte for byte, glowing or not.
+TEST_P(GlowAreaTest, TheGlowDrawnStraightIsThePictureThroughWorkCopies) {
+    rig();
+    std::vector<SceneObject*> cameras{&Camera::main(*world)->sceneObject()};
+    if (SceneObject* glowCam = world->findObject("Glow Camera"))
+        cameras.push_back(glowCam);
+    auto start = glowingSphere(sphere("Glowing", {-1.2f, 0, 0}));
+    sphere("Near", {-1.2f, 0.5f, 1.5f}, {0, 0, 1, 1}); // partly hides the glowing one
+    frame();
+    {
+        SCOPED_TRACE("nothing glows");
+        auto [straight, copied] = straightAndThroughCopies(cameras);
+        EXPECT_EQ(straight, copied);
+    }
+    start();
+    for (int i = 0; i < 20; ++i)
+        frame(0.1f);
+    {
+        SCOPED_TRACE("glowing");
+        auto [straight, copied] = straightAndThroughCopies(cameras);
+        EXPECT_EQ(straight, copied);
+        EXPECT_GT(greenAt(HaloX - 19, CentreY), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, GlowAreaTest, ::testing::Bool(),

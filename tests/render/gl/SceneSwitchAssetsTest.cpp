@@ -113,7 +113,7 @@ protected:
         world().step(1.0f / 60);
         return renderer->readPixels();
     }
-    std::vector<std::string> modelsAndPictures() const {
+    std::vector<std::string> loadedBesidesShaders() const {
         std::vector<std::string> paths;
         for (const std::string& p : project.world->assets().loadedPaths())
             if (!p.starts_with("shaders/"))
@@ -137,7 +137,7 @@ TEST_F(SceneSwitchAssetsTest, WhatOnlyTheReplacedSceneUsedGoesAndComesBackTheSam
     const std::size_t meshes = device.meshCount(), textures = device.textureCount();
 
     show(1);
-    EXPECT_EQ(modelsAndPictures(),
+    EXPECT_EQ(loadedBesidesShaders(),
               (std::vector<std::string>{"materials/blue.json", "materials/green.json",
                                         "models/kept.gltf", "models/shared.gltf"}));
     EXPECT_TRUE(only.expired());
