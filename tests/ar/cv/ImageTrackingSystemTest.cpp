@@ -64,6 +64,20 @@ public:
     }
 };
 
+// The synthetic view held still in front of the card, small and with detection in the frame that
+// asks for it, so that a test's frames decide what is found.
+ArCameraOptions stillSyntheticView() {
+    ArCameraOptions options;
+    options.source = ArCameraOptions::Source::Synthetic;
+    options.syntheticPath = "still";
+    options.syntheticDistance = 1.1f;
+    options.syntheticLookHeight = 0;
+    options.syntheticWidth = 640;
+    options.syntheticHeight = 480;
+    options.tracker.detectInBackground = false;
+    return options;
+}
+
 class ImageTrackingSystemTest : public WorldTest {
 protected:
     ImageTrackingSystemTest() {
@@ -316,16 +330,10 @@ TEST_F(ImageTrackingSystemTest, BadInputIsLoggedAndTheTargetsStayLost) {
         TrackedTarget& t = card.addComponent<TrackedTarget>();
         t.targetName = c.targetName;
         Recorder& r = card.addComponent<Recorder>();
-        ArCameraOptions options;
+        ArCameraOptions options = stillSyntheticView();
         options.source = c.source;
         options.location = c.location;
         options.calibration = c.calibration;
-        options.syntheticPath = "still";
-        options.syntheticDistance = 1.1f;
-        options.syntheticLookHeight = 0;
-        options.syntheticWidth = 640;
-        options.syntheticHeight = 480;
-        options.tracker.detectInBackground = false;
         ImageTrackingSystem::install(*world, options);
         clearLog();
         for (int n = 0; n < 10; ++n)
@@ -363,15 +371,7 @@ TEST_F(ImageTrackingSystemTest, ACardNoSceneTracksIsDroppedAndLoadedAgainWhenNam
     // The exhibit's card, then the floor's in its place, then no target at all (the title
     // screen), then the exhibit's card again: the tracker and the synthetic view hold only the
     // cards of live targets, and a card named again is loaded again and found as before.
-    ArCameraOptions options;
-    options.source = ArCameraOptions::Source::Synthetic;
-    options.syntheticPath = "still";
-    options.syntheticDistance = 1.1f;
-    options.syntheticLookHeight = 0;
-    options.syntheticWidth = 640;
-    options.syntheticHeight = 480;
-    options.tracker.detectInBackground = false;
-    ImageTrackingSystem& system = ImageTrackingSystem::install(*world, options);
+    ImageTrackingSystem& system = ImageTrackingSystem::install(*world, stillSyntheticView());
     auto held = [&] {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < system.tracker()->targetCount(); ++i)
