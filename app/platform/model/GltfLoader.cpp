@@ -596,6 +596,8 @@ private:
             }
         }
         mesh.changed();
+        // Drawn from the device's copy; physics and framing read the positions only.
+        mesh.setReleaseAfterUpload(true);
         return out;
     }
 

@@ -36,6 +36,12 @@ void Mesh::recalculateNormals() {
     version_ = freshVersion();
 }
 
+void Mesh::releaseAttributes() {
+    std::vector<Vec3>().swap(normals);
+    std::vector<Vec2>().swap(uvs);
+    attributesReleased_ = true;
+}
+
 Mesh::SubMesh Mesh::subMesh(std::size_t i) const {
     if (subMeshes.empty())
         return {0, static_cast<std::uint32_t>(indices.size())};

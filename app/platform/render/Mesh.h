@@ -36,9 +36,21 @@ public:
     SubMesh subMesh(std::size_t i) const;
     std::uint64_t version() const { return version_; }
 
+    // A mesh that only the renderer reads once it is on the device (a model's: nothing edits
+    // those) lets its normals and texture coordinates go after its upload; positions, indices
+    // and sub meshes stay for physics, bounds and framing. Such a mesh is not edited after its
+    // first draw: the renderer keeps drawing the uploaded copy and reports the edit.
+    void setReleaseAfterUpload(bool release) { releaseAfterUpload_ = release; }
+    bool releasesAfterUpload() const { return releaseAfterUpload_; }
+    // Frees normals and texture coordinates (the version stays: the device's copy is current).
+    void releaseAttributes();
+    bool attributesReleased() const { return attributesReleased_; }
+
 private:
     Aabb bounds_;
     std::uint64_t version_ = freshVersion();
+    bool releaseAfterUpload_ = false;
+    bool attributesReleased_ = false;
 };
 
 } // namespace refit

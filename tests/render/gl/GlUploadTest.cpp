@@ -2,7 +2,8 @@
 // each new picture, also once it is streamed in place and when its size changes; a texture that
 // releases its pixels after upload stays drawn; a dead texture's storage goes before the next new
 // one is uploaded; a read-back into a buffer kept between frames takes each image's size; meshes
-// keep their sub-mesh ranges and their lighting in the device's compact vertex format.
+// keep their sub-mesh ranges and their lighting in the device's compact vertex format, and a
+// mesh that releases its normals and texture coordinates after upload stays drawn as it was.
 
 #include "render/RenderFixture.h"
 
@@ -183,6 +184,55 @@ TEST_F(GlUploadTest, SubMeshRangesAndLightingSurviveTheCompactVertices) {
     // Lit facing the camera: brighter than the ambient light alone would make it.
     EXPECT_GT(right.g, 100);
     EXPECT_EQ(at(Width / 2, Height / 2).g, 0) << "the gap between the quads";
+}
+
+TEST_F(GlUploadTest, AMeshThatReleasesItsAttributesAfterUploadStaysDrawnAsItWas) {
+    addCamera();
+    // A lit quad with a two-colour picture across it: lighting needs the normals, the picture
+    // the texture coordinates.
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "Quad";
+    for (Vec2 corner : {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)}) {
+        mesh->positions.push_back({corner.x - 0.5f, corner.y - 0.5f, 0});
+        mesh->normals.push_back({0, 0, -1});
+        mesh->uvs.push_back(corner);
+    }
+    mesh->indices = {0, 2, 1, 0, 3, 2};
+    mesh->changed();
+    mesh->setReleaseAfterUpload(true);
+    auto picture = std::make_shared<Texture>(2, 1);
+    picture->editPixels() = {255, 0, 0, 255, 0, 0, 255, 255};
+    auto material = std::make_shared<Material>("Refit/Lit");
+    material->setTexture("_MainTex", picture);
+    auto& o = createObject("Quad");
+    o.addComponent<MeshFilter>().mesh = mesh;
+    o.addComponent<MeshRenderer>().setSharedMaterial(material);
+    frame();
+    const std::vector<std::uint8_t> first = pixels.pixels();
+    EXPECT_TRUE(mesh->attributesReleased());
+    EXPECT_TRUE(mesh->normals.empty());
+    EXPECT_TRUE(mesh->uvs.empty());
+    EXPECT_EQ(mesh->positions.size(), 4u) << "physics and framing read the positions";
+    const Camera& cam = *world->findComponents<Camera>().front();
+    int lx = 0, ly = 0, rx = 0, ry = 0;
+    project(cam, {-0.25f, 0, 0}, lx, ly);
+    project(cam, {0.25f, 0, 0}, rx, ry);
+    EXPECT_GT(at(lx, ly).r, 100);
+    EXPECT_GT(at(rx, ry).b, 100);
+
+    frame();
+    EXPECT_EQ(pixels.pixels(), first) << "drawn from the device's copy";
+    // Edited afterwards: the uploaded quad stays, and the edit is reported once.
+    clearLog();
+    mesh->positions[2] = {2, 2, 0};
+    mesh->changed();
+    frame();
+    frame();
+    EXPECT_EQ(pixels.pixels(), first);
+    auto errors = logTexts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"Quad\" was changed after its upload"), std::string::npos)
+        << errors[0];
 }
 
 } // namespace

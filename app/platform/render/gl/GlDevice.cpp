@@ -309,6 +309,11 @@ unsigned GlDevice::textureOf(const Texture& texture, const std::shared_ptr<Textu
     return e.id;
 }
 
+namespace {
+// A device copy kept for a mesh edited after it released its attributes (reported once).
+constexpr std::uint64_t ReportedEdit = ~std::uint64_t{0};
+} // namespace
+
 GlMesh* GlDevice::meshOf(const std::shared_ptr<Mesh>& mesh) {
     if (!mesh || mesh->positions.empty() || mesh->indices.empty())
         return nullptr;
@@ -317,8 +322,24 @@ GlMesh* GlDevice::meshOf(const std::shared_ptr<Mesh>& mesh) {
         e.gpu.reset();
     if (!e.gpu)
         e.gpu = std::make_unique<GlMesh>();
-    if (e.gpu->version != mesh->version() || !e.gpu->vao)
+    if (e.gpu->version != mesh->version() || !e.gpu->vao) {
+        if (mesh->attributesReleased()) {
+            // Edited after it gave its normals and texture coordinates up: an upload now would
+            // draw it unlit and untextured, so the copy on the device stays.
+            if (e.gpu->version != ReportedEdit)
+                logError("GlDevice: the mesh \"{}\" was changed after its upload released its "
+                         "normals and texture coordinates; the uploaded mesh is drawn",
+                         mesh->name);
+            if (!e.gpu->vao)
+                return nullptr;
+            e.gpu->version = ReportedEdit;
+            e.owner = mesh;
+            return e.gpu.get();
+        }
         detail::uploadMesh(*e.gpu, *mesh);
+        if (mesh->releasesAfterUpload())
+            mesh->releaseAttributes();
+    }
     e.owner = mesh;
     return e.gpu.get();
 }
