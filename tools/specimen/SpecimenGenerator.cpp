@@ -1,6 +1,5 @@
 #include "specimen/SpecimenGenerator.h"
 
-#include "platform/assets/AssetStore.h"
 #include "specimen/detail/FlintTextures.h"
 #include "specimen/detail/Knapping.h"
 #include "specimen/detail/PieceMesh.h"
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <unistd.h>
 
 namespace refit {
@@ -313,18 +311,16 @@ SpecimenSummary generateSpecimen(const SpecimenOptions& options) {
     summary.noduleVolume = knapping->noduleVolume() * scale * scale * scale;
     summary.longestAxis = 1.0;
 
-    tinygltf::TinyGLTF writer;
-    std::ostringstream out;
-    bool binary = options.output.extension() == ".glb";
-    if (!writer.WriteGltfSceneToStream(&m, out, !binary, binary))
-        throw SpecimenError(
-            fmt::format("generateSpecimen(): {}: the glTF writer failed", options.output.string()));
+    bool written = false;
     try {
-        writeFileAtomically(options.output, out.str());
+        written = specimen::writeModel(m, options.output);
     } catch (const std::exception& e) {
         throw SpecimenError(fmt::format("generateSpecimen(): {}: cannot write the file ({})",
                                         options.output.string(), e.what()));
     }
+    if (!written)
+        throw SpecimenError(
+            fmt::format("generateSpecimen(): {}: the glTF writer failed", options.output.string()));
     return summary;
 }
 

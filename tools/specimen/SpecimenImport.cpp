@@ -22,7 +22,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -599,11 +598,8 @@ ImportReport importSpecimen(const ImportOptions& o) {
         fs::create_directories(o.assets / "models");
         fs::create_directories(o.assets / "records" / name);
         fs::create_directories(o.assets / "scenes");
-        tinygltf::TinyGLTF writer;
-        std::ostringstream stream;
-        if (!writer.WriteGltfSceneToStream(&out, stream, false, false))
+        if (!specimen::writeModel(out, o.assets / modelPath, false))
             throw ImportError(fmt::format("{}: the glTF writer failed", modelPath));
-        writeFileAtomically(o.assets / modelPath, stream.str());
         report.written.push_back(modelPath);
         // The title screen shows the specimen small: its own lighter copy loads and draws faster.
         std::string titlePath = fmt::format("models/{}_title.gltf", name);

@@ -1,6 +1,5 @@
 #include "specimen/TitleModel.h"
 
-#include "platform/assets/AssetStore.h"
 #include "specimen/detail/GltfBuffers.h"
 
 #include <tiny_gltf.h>
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <vector>
 
 namespace refit {
@@ -293,18 +291,16 @@ TitleModelSummary makeTitleModel(const TitleModelOptions& options) {
     }
     out.buffers[0].uri.clear();
 
-    tinygltf::TinyGLTF writer;
-    std::ostringstream stream;
-    bool binaryOut = options.output.extension() == ".glb";
-    if (!writer.WriteGltfSceneToStream(&out, stream, !binaryOut, binaryOut))
-        throw TitleModelError(
-            fmt::format("makeTitleModel(): {}: the glTF writer failed", options.output.string()));
+    bool written = false;
     try {
-        writeFileAtomically(options.output, stream.str());
+        written = specimen::writeModel(out, options.output);
     } catch (const std::exception& e) {
         throw TitleModelError(fmt::format("makeTitleModel(): {}: cannot write the file ({})",
                                           options.output.string(), e.what()));
     }
+    if (!written)
+        throw TitleModelError(
+            fmt::format("makeTitleModel(): {}: the glTF writer failed", options.output.string()));
     return summary;
 }
 

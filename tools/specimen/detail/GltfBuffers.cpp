@@ -1,5 +1,9 @@
 #include "specimen/detail/GltfBuffers.h"
 
+#include "platform/assets/AssetStore.h"
+
+#include <sstream>
+
 namespace refit::specimen {
 
 int addView(tinygltf::Model& m, const void* data, std::size_t bytes, int target) {
@@ -25,6 +29,16 @@ int addAccessor(tinygltf::Model& m, int view, int componentType, int type, std::
     a.count = count;
     m.accessors.push_back(a);
     return static_cast<int>(m.accessors.size() - 1);
+}
+
+bool writeModel(tinygltf::Model& m, const std::filesystem::path& file, bool pretty) {
+    tinygltf::TinyGLTF writer;
+    std::ostringstream stream;
+    const bool binary = file.extension() == ".glb";
+    if (!writer.WriteGltfSceneToStream(&m, stream, pretty && !binary, binary))
+        return false;
+    writeFileAtomically(file, stream.str());
+    return true;
 }
 
 } // namespace refit::specimen
