@@ -24,6 +24,7 @@ const std::string& SharedLibrary::open() {
             }
             handles_.push_back(handle);
         }
+        opened_.store(true, std::memory_order_release);
     });
     return error_;
 }

@@ -7,6 +7,7 @@
 //     if (const std::string& problem = codec.open(); !problem.empty()) report(problem);
 //     auto* fn = reinterpret_cast<int (*)()>(codec.entry(1, "avcodec_version"));
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,9 @@ public:
     // else what failed: "cannot load libavcodec.so.59: <the loader's reason>". A library that
     // failed is not tried again. The libraries stay loaded until the process ends.
     const std::string& open();
+    // True once every library has opened; never opens them (a release of what they made can
+    // ask this: before they opened, nothing of theirs exists).
+    bool isOpen() const { return opened_.load(std::memory_order_acquire); }
 
     // The address of an entry point of the library at `index` of the names given, opening the
     // libraries first. Throws LibraryError with open()'s message when they do not open, or
@@ -42,6 +46,7 @@ private:
     std::vector<void*> handles_;
     std::string error_;
     std::once_flag once_;
+    std::atomic<bool> opened_{false};
 };
 
 } // namespace refit

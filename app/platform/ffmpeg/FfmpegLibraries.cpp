@@ -44,11 +44,11 @@ const std::string& openLibraries() {
     REFIT_LIBRARY_ENTRY(refit::ffmpeg::libraries(), refit::ffmpeg::library, result, name,          \
                         parameters, arguments)
 
-// Frees and closes: when the libraries did not open, nothing of theirs exists to release (and a
-// destructor that releases must not throw).
+// Frees and closes: until the libraries have opened nothing of theirs exists to release, so a
+// release does not open them (nor throw: destructors release).
 #define REFIT_FFMPEG_RELEASE(library, result, name, parameters, arguments)                         \
     result name parameters {                                                                       \
-        if (!refit::ffmpeg::openLibraries().empty())                                               \
+        if (!refit::ffmpeg::libraries().isOpen())                                                  \
             return result();                                                                       \
         static const auto real = reinterpret_cast<decltype(&name)>(                                \
             refit::ffmpeg::libraries().entry(refit::ffmpeg::library, #name));                     \

@@ -8,7 +8,9 @@ using namespace refit;
 
 TEST(SharedLibrary, EntryPointsOfAnOpenedLibraryAreCalled) {
     SharedLibrary math({"libm.so.6"});
+    EXPECT_FALSE(math.isOpen()) << "asking does not open";
     EXPECT_EQ(math.open(), "");
+    EXPECT_TRUE(math.isOpen());
     auto* power = reinterpret_cast<double (*)(double, double)>(math.entry(0, "pow"));
     EXPECT_EQ(power(2.0, 10.0), 1024.0);
 }
@@ -44,6 +46,7 @@ TEST(SharedLibrary, WhatIsMissingIsNamed) {
             // The loader's reason follows, and the failure stays: open() says it again.
             EXPECT_GT(message.size(), c.error.size());
             EXPECT_EQ(library.open(), message);
+            EXPECT_FALSE(library.isOpen());
         }
     }
 }
