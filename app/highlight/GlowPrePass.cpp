@@ -84,6 +84,10 @@ void GlowPrePass::onDisabled() {
     if (Camera* c = cam.get())
         c->drawArea = nullptr;
     // Without the prepass nothing glows: the composite shows no glow and the images go.
+    releaseImages();
+}
+
+void GlowPrePass::releaseImages() {
     PrePass->release();
     Blurred->release();
     Graphics::of(world()).setGlobalVector(
@@ -117,10 +121,7 @@ ImageStepUse GlowPrePass::imageStepUse() {
     // Nothing glows, so the composite reads neither image: they are not kept meanwhile, and the
     // next glowing frame clears them whole before it draws.
     followMainCamera();
-    PrePass->release();
-    Blurred->release();
-    Graphics::of(world()).setGlobalVector(
-        detail::GlowRectProperty, detail::rectToUv({}, Blurred->width(), Blurred->height()));
+    releaseImages();
     return ImageStepUse::Unused;
 }
 

@@ -45,6 +45,8 @@ private:
     void followMainCamera();
     // The blurred copy of source round what glows, and "_GlowRect".
     void blur(RenderImage& source);
+    // Both images go and an empty glow area is published, so that no composite reads them.
+    void releaseImages();
     // The rectangle of the camera's image of width × height in which it draws in a colour other
     // than black.
     PixelRect glowingArea(int width, int height) const;
